@@ -1,0 +1,22 @@
+#include "platform/application.h"
+#include "u_bmi.h"
+#include "u_start.h"
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("BMI"));
+    QGuiApplication::setApplicationName(QStringLiteral("bmi"));
+    // Layouts are designed at 96 dpi; Qt scales them to the screen's density
+    // without rounding the factor to whole numbers.
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+
+    platform::Application app(argc, argv);
+
+    if (!Programm_Start())
+        return 0;
+
+    TF_RazaZAZ F_RazaZAZ;
+    F_RazaZAZ.show();
+    return app.exec();
+}

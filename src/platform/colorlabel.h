@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/farbe.h"
+
+#include <QLabel>
+
+namespace platform {
+
+// A label that paints its own background only while it has a colour; with
+// KeineFarbe it shows what lies behind it.
+class ColorLabel : public QLabel {
+    Q_OBJECT
+
+public:
+    explicit ColorLabel(QWidget *parent = nullptr);
+
+    Farbe farbe() const { return m_farbe; }
+    void setFarbe(Farbe farbe);
+
+private:
+    Farbe m_farbe = KeineFarbe;
+};
+
+} // namespace platform

@@ -1,0 +1,28 @@
+#include "platform/errorreport.h"
+
+#include <QGuiApplication>
+#include <QMessageBox>
+
+namespace platform {
+
+namespace {
+const char *const Advice = "Press OK to continue; the program keeps everything as it stood.\n"
+                           "Press Abort to end the program now.";
+}
+
+ErrorReport::Choice ErrorReport::show(const QString &message)
+{
+    QMessageBox box;
+    box.setObjectName(QStringLiteral("ErrorReport"));
+    box.setWindowTitle(QGuiApplication::applicationDisplayName());
+    box.setIcon(QMessageBox::Critical);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(message + QLatin1String(".\n\n") + QLatin1String(Advice));
+    box.setStandardButtons(QMessageBox::Ok | QMessageBox::Abort);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    box.setWindowModality(Qt::ApplicationModal);
+    return box.exec() == QMessageBox::Abort ? Choice::Abort : Choice::Continue;
+}
+
+} // namespace platform

@@ -1,0 +1,247 @@
+#include "platform/inifile.h"
+
+#include <QFile>
+#include <QFileDevice>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace platform {
+
+namespace {
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+QByteArray trimBlanks(const QByteArray &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlank(text.at(begin)))
+        ++begin;
+    while (end > begin && isBlank(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+char asciiLower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
+
+// QByteArray's own case-insensitive compare folds Latin-1 too, which would match
+// unrelated bytes inside UTF-8 sequences; names only ignore the case of A-Z.
+bool sameName(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (asciiLower(a.at(i)) != asciiLower(b.at(i)))
+            return false;
+    }
+    return true;
+}
+
+QList<QByteArray> splitLines(const QByteArray &content)
+{
+    QList<QByteArray> lines;
+    qsizetype start = 0;
+    const qsizetype size = content.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = content.at(i);
+        if (c != '\r' && c != '\n')
+            continue;
+        lines.append(content.mid(start, i - start));
+        if (c == '\r' && i + 1 < size && content.at(i + 1) == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < size)
+        lines.append(content.mid(start));
+    return lines;
+}
+
+bool hasLineBreak(const QByteArray &text)
+{
+    return text.contains('\r') || text.contains('\n');
+}
+
+// Root passes every access() check, so the mode bits are what tell us the user locked a file.
+bool hasAnyWriteBit(const QFileInfo &info)
+{
+    return (info.permissions() &
+            (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther)) != 0;
+}
+
+bool mayReplace(const QFileInfo &info)
+{
+    return info.isWritable() && hasAnyWriteBit(info);
+}
+
+} // namespace
+
+IniFile::IniFile(const QString &path)
+    : m_path(path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return;
+    m_existed = true;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_unreadable = true;
+        return;
+    }
+    parse(file.readAll());
+    if (file.error() != QFileDevice::NoError) {
+        m_unreadable = true;
+        m_topComments.clear();
+        m_sections.clear();
+    }
+}
+
+bool IniFile::existed() const
+{
+    return m_existed;
+}
+
+QString IniFile::readString(const QString &section, const QString &key,
+                            const QString &defaultValue) const
+{
+    const Entry *entry = findEntry(trimBlanks(section.toUtf8()), trimBlanks(key.toUtf8()));
+    if (!entry)
+        return defaultValue;
+    QByteArray value = entry->value;
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front())
+        value = value.mid(1, value.size() - 2);
+    return QString::fromUtf8(value);
+}
+
+bool IniFile::writeString(const QString &section, const QString &key, const QString &value)
+{
+    const QByteArray sectionName = trimBlanks(section.toUtf8());
+    const QByteArray keyName = trimBlanks(key.toUtf8());
+    const QByteArray rawValue = value.toUtf8();
+    // Anything that would read back as a different line structure is refused rather than
+    // letting a value smuggle in extra keys or sections.
+    if (hasLineBreak(sectionName) || hasLineBreak(keyName) || hasLineBreak(rawValue) ||
+        keyName.contains('=') || keyName.startsWith(';'))
+        return false;
+
+    Section *target = nullptr;
+    for (Section &candidate : m_sections) {
+        if (sameName(candidate.name, sectionName)) {
+            target = &candidate;
+            break;
+        }
+    }
+    if (!target) {
+        m_sections.append(Section{sectionName, {}});
+        target = &m_sections.back();
+    }
+
+    Entry *entry = nullptr;
+    for (Entry &candidate : target->entries) {
+        if (!candidate.isComment && sameName(candidate.text, keyName)) {
+            entry = &candidate;
+            break;
+        }
+    }
+    if (entry)
+        entry->value = rawValue;
+    else
+        target->entries.append(Entry{false, keyName, rawValue});
+
+    return save();
+}
+
+void IniFile::parse(const QByteArray &content)
+{
+    Section *current = nullptr;
+    for (const QByteArray &line : splitLines(content)) {
+        const QByteArray trimmed = trimBlanks(line);
+        if (trimmed.startsWith(';')) {
+            if (current)
+                current->entries.append(Entry{true, line, {}});
+            else
+                m_topComments.append(line);
+        } else if (trimmed.size() >= 2 && trimmed.startsWith('[') && trimmed.endsWith(']')) {
+            m_sections.append(Section{trimBlanks(trimmed.mid(1, trimmed.size() - 2)), {}});
+            current = &m_sections.back();
+        } else if (current) {
+            const qsizetype equals = line.indexOf('=');
+            if (equals >= 0)
+                current->entries.append(
+                    Entry{false, trimBlanks(line.left(equals)), trimBlanks(line.mid(equals + 1))});
+        }
+    }
+}
+
+const IniFile::Entry *IniFile::findEntry(const QByteArray &section, const QByteArray &key) const
+{
+    for (const Section &candidate : m_sections) {
+        if (!sameName(candidate.name, section))
+            continue;
+        // Only the first section of that name counts; later duplicates are carried along.
+        for (const Entry &entry : candidate.entries) {
+            if (!entry.isComment && sameName(entry.text, key))
+                return &entry;
+        }
+        return nullptr;
+    }
+    return nullptr;
+}
+
+QByteArray IniFile::render() const
+{
+    static const QByteArray newline("\r\n");
+    QByteArray out;
+    for (const QByteArray &comment : m_topComments)
+        out += comment + newline;
+    bool first = true;
+    for (const Section &section : m_sections) {
+        if (!first)
+            out += newline;
+        first = false;
+        out += '[' + section.name + ']' + newline;
+        for (const Entry &entry : section.entries) {
+            if (entry.isComment)
+                out += entry.text + newline;
+            else
+                out += entry.text + '=' + entry.value + newline;
+        }
+    }
+    return out;
+}
+
+bool IniFile::save() const
+{
+    // A file we could not read would lose everything in it if we replaced it now.
+    if (m_unreadable)
+        return false;
+
+    const QFileInfo info(m_path);
+    QString target = info.absoluteFilePath();
+    if (info.exists()) {
+        if (!info.isFile() || !mayReplace(info))
+            return false;
+        target = info.canonicalFilePath();
+    }
+    const QFileInfo folder(QFileInfo(target).absolutePath());
+    if (!folder.isDir() || !mayReplace(folder))
+        return false;
+
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray content = render();
+    if (file.write(content) != content.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace platform

@@ -1,0 +1,137 @@
+#include "platform/maskedweightedit.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+
+// Optional digit places, so that setText() puts a blank exactly where the blank character is.
+constexpr auto InputMask = "000,0;_";
+constexpr QChar Blank = u'_';
+constexpr QChar Comma = u',';
+constexpr qsizetype WholePlaces = 3;
+constexpr qsizetype DecimalPlace = WholePlaces + 1;
+
+// The mask's own digit test takes any Unicode digit.
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+bool isPlainEscape(const QKeyEvent *event)
+{
+    return event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier;
+}
+
+} // namespace
+
+MaskedWeightEdit::MaskedWeightEdit(QWidget *parent)
+    : QLineEdit(parent)
+{
+    setInputMask(QString::fromLatin1(InputMask));
+    m_focusInText = weightText();
+}
+
+QString MaskedWeightEdit::weightText() const
+{
+    // text() drops the blanks; displayText() keeps every place.
+    QString places = displayText();
+    for (qsizetype i = 0; i < places.size(); ++i) {
+        if (i != WholePlaces && !isAsciiDigit(places.at(i)))
+            places[i] = u' ';
+    }
+    return places;
+}
+
+void MaskedWeightEdit::setWeightText(const QString &text)
+{
+    // Compose all five places here: setText() alone would stream surplus digits past the comma.
+    QString places(DecimalPlace + 1, Blank);
+    places[WholePlaces] = Comma;
+
+    const qsizetype comma = text.indexOf(Comma);
+    const QStringView whole = comma < 0 ? QStringView(text) : QStringView(text).left(comma);
+    for (qsizetype i = 0; i < std::min(whole.size(), WholePlaces); ++i) {
+        if (isAsciiDigit(whole.at(i)))
+            places[i] = whole.at(i);
+    }
+    if (comma >= 0 && comma + 1 < text.size() && isAsciiDigit(text.at(comma + 1)))
+        places[DecimalPlace] = text.at(comma + 1);
+
+    setText(places);
+}
+
+bool MaskedWeightEdit::event(QEvent *event)
+{
+    // Claim Escape before a window shortcut or a dialog can take it.
+    if (event->type() == QEvent::ShortcutOverride &&
+        isPlainEscape(static_cast<QKeyEvent *>(event))) {
+        event->accept();
+        return true;
+    }
+    return QLineEdit::event(event);
+}
+
+void MaskedWeightEdit::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    // Coming back from another window or a popup is not a new visit.
+    if (!m_entered) {
+        m_entered = true;
+        m_focusInText = weightText();
+    }
+    switch (event->reason()) {
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::ShortcutFocusReason:
+        // With a mask QLineEdit only puts the cursor on the first blank; select all instead so
+        // the first digit typed starts the weight afresh.
+        selectAll();
+        break;
+    default:
+        break;
+    }
+}
+
+void MaskedWeightEdit::focusOutEvent(QFocusEvent *event)
+{
+    QLineEdit::focusOutEvent(event);
+    switch (event->reason()) {
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::MouseFocusReason:
+    case Qt::ShortcutFocusReason:
+    case Qt::OtherFocusReason:
+        // Bookkeeping first: a slot may throw.
+        m_entered = false;
+        emit exited();
+        break;
+    default:
+        break;
+    }
+}
+
+void MaskedWeightEdit::keyPressEvent(QKeyEvent *event)
+{
+    if (isPlainEscape(event)) {
+        setWeightText(m_focusInText);
+        event->accept();
+        return;
+    }
+    // The mask would take the blank character and foreign digits; swallow them like any other
+    // refused character.
+    const QString typed = event->text();
+    const bool printable = !typed.isEmpty() && typed.front().isPrint();
+    if (printable &&
+        !std::ranges::all_of(typed, [](QChar c) { return isAsciiDigit(c) || c == Comma; })) {
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+} // namespace platform

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QLineEdit>
+
+class QEvent;
+class QFocusEvent;
+class QKeyEvent;
+
+namespace platform {
+
+// Weight entry with three digit places, a fixed comma and one decimal place.
+class MaskedWeightEdit : public QLineEdit {
+    Q_OBJECT
+
+public:
+    explicit MaskedWeightEdit(QWidget *parent = nullptr);
+
+    // All five places, blanks as spaces and the comma kept; an untouched box reads "   , ".
+    QString weightText() const;
+    // The text before the first comma fills the places before the fixed comma from the left,
+    // the text after it the place behind; surplus is dropped and non-digits stay blank.
+    void setWeightText(const QString &text);
+
+signals:
+    // The focus went to another control of the window; an inactive window or a popup does not
+    // count.
+    void exited();
+
+protected:
+    bool event(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QString m_focusInText;
+    bool m_entered = false;
+};
+
+} // namespace platform

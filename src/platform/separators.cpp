@@ -1,0 +1,38 @@
+#include "platform/separators.h"
+
+#include <QLocale>
+
+namespace platform {
+
+namespace {
+
+Separators &storage() {
+    static Separators separators = Separators::fromLocale(QLocale::system());
+    return separators;
+}
+
+} // namespace
+
+Separators Separators::fromLocale(const QLocale &locale) {
+    Separators result;
+    const QString decimal = locale.decimalPoint();
+    const QString group = locale.groupSeparator();
+    if (!decimal.isEmpty())
+        result.decimal = decimal.front();
+    if (!group.isEmpty())
+        result.thousands = group.front();
+    else
+        // Never let an empty group separator fall back onto the decimal one.
+        result.thousands = result.decimal == u'.' ? QChar(u',') : QChar(u'.');
+    return result;
+}
+
+const Separators &Separators::current() {
+    return storage();
+}
+
+void Separators::setCurrent(const Separators &separators) {
+    storage() = separators;
+}
+
+} // namespace platform

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace platform {
+
+// Sounds a continuous tone until stopped; the caller keeps the event loop running meanwhile.
+class ToneDevice {
+public:
+    virtual ~ToneDevice();
+
+    // Starting while a tone plays replaces it with the new frequency.
+    virtual void start(quint16 frequencyHz) = 0;
+    virtual void stop() = 0;
+
+    // The device the program sounds its tones on; an AudioToneDevice unless one was installed.
+    static ToneDevice &current();
+    // Tests install a recording fake here; nullptr goes back to the default device.
+    // The caller keeps ownership and must reset it before the device dies.
+    static void setCurrent(ToneDevice *device);
+
+protected:
+    ToneDevice() = default;
+    ToneDevice(const ToneDevice &) = default;
+    ToneDevice &operator=(const ToneDevice &) = default;
+};
+
+} // namespace platform

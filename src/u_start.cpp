@@ -1,0 +1,194 @@
+#include "u_start.h"
+
+#include "platform/inifile.h"
+#include "platform/messagedialog.h"
+#include "platform/numberconversion.h"
+#include "platform/screen.h"
+#include "platform/shutdownflag.h"
+#include "platform/tonedevice.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLocale>
+#include <QSize>
+#include <QTimer>
+
+TTexte Texte;
+
+qint32 Bildschirm_Breite = 0;
+qint32 Bildschirm_Hoehe = 0;
+qint32 Fenster_Breit = 0;
+qint32 Fenster_Hoehe = 0;
+qint32 Fenster_Links = 0;
+qint32 Fenster_Oben = 0;
+QString Sprache;
+
+namespace {
+
+struct Texteintrag {
+    QString TTexte::*eintrag;
+    const char *deu;
+    const char *eng;
+};
+
+#define BMI_INFO_ADRESSE "https://en.wikipedia.org/wiki/Body_mass_index"
+
+// In the order the entries are filled.
+const Texteintrag Texttabelle[] = {
+    {&TTexte::Txt_Titel, "Dein Body Mass Index", "Your Body Mass Index"},
+    {&TTexte::Txt_Anfrage, "Zur Berechnung Deines BMI werden die folgende Angaben benötigt:",
+     "To calculate your BMI the following information is needed:"},
+    {&TTexte::Txt_Ende, "Ende", "Quit"},
+    {&TTexte::Txt_Gewicht, "Dein Gewicht (kg)", "Your weight (kg)"},
+    {&TTexte::Txt_Groesse, "Deine Größe (cm)", "Your height (cm)"},
+    {&TTexte::Txt_Alter, "Dein Alter (Jahre)", "Your age (Years)"},
+    {&TTexte::Txt_Geschlecht, "Dein Geschlecht (m/w)", "Your sex (m/f)"},
+    {&TTexte::Txt_Ergebnis, "Raza ZAZ beträgt", "Your BMI is"},
+    {&TTexte::Txt_Berechnen, "BMI berechnen", "Calculate BMI"},
+    {&TTexte::Txt_Loeschen, "Löschen", "Erase"},
+    {&TTexte::Txt_Kat1, "starkes Untergewicht", "strong underweight"},
+    {&TTexte::Txt_Kat2, "Untergewicht", "underweight"},
+    {&TTexte::Txt_Kat3, "Normalgewicht", "normal weight"},
+    {&TTexte::Txt_Kat4, "Übergewicht", "overweight"},
+    {&TTexte::Txt_Kat5, "starkes Übergewicht", "strong overweight"},
+    {&TTexte::Txt_Fehler_Geschlecht, "Die Geschlecht muß w oder m sein!",
+     "The sex must be f or m!"},
+    {&TTexte::Txt_Fehler_Gewicht, "Das Gewicht muß größer als 0 sein!",
+     "The weight must be equal or greater as 0!"},
+    {&TTexte::Txt_Fehler_Groesse, "Die Größe muß mehr als 100cm sein!",
+     "The height must be equal or greater as 100cm!"},
+    {&TTexte::Txt_Kat6, "mäßiges Untergewicht", "moderate underweight"},
+    {&TTexte::Txt_Info, "Informationen über den BMI können gefuden werden bei:\r" BMI_INFO_ADRESSE,
+     "Information about the BMI can be found at:\r" BMI_INFO_ADRESSE},
+    {&TTexte::Txt_Kat7, "Adipositas Grad I", "Obesity Grade I"},
+    {&TTexte::Txt_Kat8, "Adipositas Grad II", "Obesity Grad II"},
+    {&TTexte::Txt_Kat9, "Adipositas Grad III", "Obesity Grade III"},
+    {&TTexte::Txt_Zurueck, "Zurück", "Back"},
+    {&TTexte::Txt_Ueber, "Über", "About"},
+    {&TTexte::Txt_Lizenz, "Freie Software - MIT-Lizenz", "Free software – MIT licence"},
+};
+
+#undef BMI_INFO_ADRESSE
+
+constexpr qint32 MindestBreite = 900;
+constexpr qint32 MindestHoehe = 500;
+
+const QString Einstellungsdatei = QStringLiteral("bmi.ini");
+const QString AbschnittInit = QStringLiteral("Init");
+const QString AbschnittSprache = QStringLiteral("Language");
+const QString SchluesselSprache = QStringLiteral("Language");
+
+constexpr quint16 HinweisFrequenz = 880;
+constexpr qint32 HinweisDauer = 250;
+
+// A window value that is missing or not a number counts as 0, so that a
+// damaged file does not stop the program; writing it back repairs the file.
+qint32 Fensterwert(const platform::IniFile &ini, const QString &schluessel)
+{
+    const QString text = ini.readString(AbschnittInit, schluessel, QString());
+    return platform::NumberConversion::tryToInt(text).value_or(0);
+}
+
+QString Systemsprache()
+{
+    return QLocale::system().language() == QLocale::German ? QStringLiteral("DEU")
+                                                           : QStringLiteral("ENG");
+}
+
+} // namespace
+
+void Texte_Waehlen(const QString &Sprache)
+{
+    const bool deutsch = Sprache == QLatin1String("DEU");
+    if (!deutsch && Sprache != QLatin1String("ENG"))
+        return;
+    for (const Texteintrag &zeile : Texttabelle)
+        Texte.*zeile.eintrag = QString::fromUtf8(deutsch ? zeile.deu : zeile.eng);
+}
+
+bool Programm_Start()
+{
+    const QSize bildschirm = platform::Screen::primarySize();
+    Bildschirm_Breite = bildschirm.width();
+    Bildschirm_Hoehe = bildschirm.height();
+
+    if (Bildschirm_Breite < MindestBreite || Bildschirm_Hoehe < MindestHoehe) {
+        Meldung(true, QStringLiteral("Die Bildschirmauflösung muss mindestens betragen:"),
+                QStringLiteral("900 x 500"), QStringLiteral("Klicke zum Beeden des Programms"));
+        return false;
+    }
+
+    platform::IniFile ini(Einstellungsdatei);
+    Fenster_Breit = Fensterwert(ini, QStringLiteral("FensterBreit"));
+    Fenster_Hoehe = Fensterwert(ini, QStringLiteral("FensterHoehe"));
+    Fenster_Links = Fensterwert(ini, QStringLiteral("FensterLinks"));
+    Fenster_Oben = Fensterwert(ini, QStringLiteral("FensterOben"));
+
+    // A file that cannot be rewritten stays as it was; start-up goes on with
+    // what it read.
+    const std::pair<const char *, qint32> werte[] = {
+        {"ScreenHeight", Bildschirm_Hoehe}, {"ScreenWidth", Bildschirm_Breite},
+        {"FensterHoehe", Fenster_Hoehe},    {"FensterBreit", Fenster_Breit},
+        {"FensterOben", Fenster_Oben},      {"FensterLinks", Fenster_Links},
+    };
+    for (const auto &[schluessel, wert] : werte)
+        ini.writeString(AbschnittInit, QLatin1String(schluessel), QString::number(wert));
+
+    // A first start must not show a window of blank captions.
+    if (!ini.existed())
+        ini.writeString(AbschnittSprache, SchluesselSprache, Systemsprache());
+
+    Sprache = ini.readString(AbschnittSprache, SchluesselSprache, QString()).left(3);
+    Texte_Waehlen(Sprache);
+    return true;
+}
+
+void Signalton(quint16 Frequenz, qint32 Dauer)
+{
+    platform::ToneDevice &ton = platform::ToneDevice::current();
+    ton.start(Frequenz);
+    Warten(Dauer);
+    ton.stop();
+}
+
+void Warten(qint32 Dauer)
+{
+    QElapsedTimer uhr; // monotonic, so a clock change or wrap cannot stretch the wait
+    uhr.start();
+
+    // Sleeps in the event loop until the next event or the deadline instead
+    // of polling, so a tone does not keep a core busy.
+    QEventLoop schleife;
+    QTimer wecker;
+    wecker.setSingleShot(true);
+    wecker.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&wecker, &QTimer::timeout, &schleife, &QEventLoop::quit);
+    QObject::connect(&platform::ShutdownFlag::instance(), &platform::ShutdownFlag::raised,
+                     &schleife, &QEventLoop::quit);
+
+    for (;;) {
+        const qint64 rest = qint64(Dauer) - uhr.elapsed();
+        if (rest <= 0 || platform::ShutdownFlag::isSet())
+            return;
+        wecker.start(int(rest));
+        schleife.exec();
+    }
+}
+
+void Meldung(bool MitTon, const QString &Zeile1, const QString &Zeile2, const QString &Zeile3)
+{
+    if (MitTon)
+        Signalton(HinweisFrequenz, HinweisDauer);
+
+    const QChar CR(13);
+    QString text;
+    if (!Zeile3.isEmpty())
+        text = Zeile1 + CR + Zeile2 + CR + Zeile3;
+    else if (!Zeile2.isEmpty())
+        text = Zeile1 + CR + Zeile2;
+    else if (!Zeile1.isEmpty())
+        text = Zeile1;
+    else
+        return;
+    platform::MessageDialog::show(text);
+}

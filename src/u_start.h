@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// The interface texts in the chosen language, one entry per role. Filled once
+// during start-up, before any window exists, and only read afterwards.
+struct TTexte {
+    QString Txt_Titel;
+    QString Txt_Anfrage;
+    QString Txt_Ende;
+    QString Txt_Gewicht;
+    QString Txt_Groesse;
+    QString Txt_Alter;
+    QString Txt_Geschlecht;
+    QString Txt_Ergebnis;
+    QString Txt_Berechnen;
+    QString Txt_Loeschen;
+    QString Txt_Kat1;
+    QString Txt_Kat2;
+    QString Txt_Kat3;
+    QString Txt_Kat4;
+    QString Txt_Kat5;
+    QString Txt_Fehler_Geschlecht;
+    QString Txt_Fehler_Gewicht;
+    QString Txt_Fehler_Groesse;
+    QString Txt_Kat6;
+    QString Txt_Info;
+    QString Txt_Kat7;
+    QString Txt_Kat8;
+    QString Txt_Kat9;
+    QString Txt_Zurueck;
+    QString Txt_Ueber;
+    QString Txt_Lizenz;
+
+    friend bool operator==(const TTexte &, const TTexte &) = default;
+};
+
+extern TTexte Texte;
+
+// Fills every entry from the column that Sprache names ("DEU" or "ENG", case
+// as written); any other code leaves the table as it is.
+void Texte_Waehlen(const QString &Sprache);
+
+// Start values, taken once by Programm_Start.
+extern qint32 Bildschirm_Breite;
+extern qint32 Bildschirm_Hoehe;
+extern qint32 Fenster_Breit;
+extern qint32 Fenster_Hoehe;
+extern qint32 Fenster_Links;
+extern qint32 Fenster_Oben;
+extern QString Sprache;
+
+// Checks the screen, carries bmi.ini forward and chooses the texts. False
+// only when the screen is too small; the program must then end.
+bool Programm_Start();
+
+// Sounds Frequenz hertz for Dauer milliseconds; windows stay responsive.
+void Signalton(quint16 Frequenz, qint32 Dauer);
+
+// Returns after Dauer milliseconds, or earlier once the program is shutting
+// down, handling window events meanwhile.
+void Warten(qint32 Dauer);
+
+// Shows up to three lines; empty trailing lines are left out.
+void Meldung(bool MitTon, const QString &Zeile1, const QString &Zeile2, const QString &Zeile3);

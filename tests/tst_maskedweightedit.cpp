@@ -1,0 +1,440 @@
+#include "platform/maskedweightedit.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QShortcut>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTestEventList>
+
+#include <memory>
+#include <stdexcept>
+
+using platform::MaskedWeightEdit;
+
+namespace {
+
+enum class Leave { Tab, Backtab, Mouse, Shortcut, Other, AnotherWindow, Popup };
+enum class Enter { Tab, Backtab, Shortcut, Mouse, Other };
+
+} // namespace
+
+class TestMaskedWeightEdit : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void untouchedBoxReadsBlanks();
+    void typing_data();
+    void typing();
+    void refusesForeignDigits_data();
+    void refusesForeignDigits();
+    void setWeightText_data();
+    void setWeightText();
+    void enteringSelectsAll_data();
+    void enteringSelectsAll();
+    void escapeRestoresFocusInText_data();
+    void escapeRestoresFocusInText();
+    void escapeIsConsumed();
+    void exited_data();
+    void exited();
+    void throwingSlotLeavesBoxSane();
+
+private:
+    bool tabIn();
+
+    std::unique_ptr<QWidget> m_window;
+    MaskedWeightEdit *m_box = nullptr;
+    QLineEdit *m_other = nullptr;
+};
+
+void TestMaskedWeightEdit::init()
+{
+    m_window = std::make_unique<QWidget>();
+    auto *layout = new QHBoxLayout(m_window.get());
+    auto *boxLabel = new QLabel(QStringLiteral("&Weight"));
+    m_box = new MaskedWeightEdit;
+    boxLabel->setBuddy(m_box);
+    auto *otherLabel = new QLabel(QStringLiteral("&Height"));
+    m_other = new QLineEdit;
+    otherLabel->setBuddy(m_other);
+    layout->addWidget(boxLabel);
+    layout->addWidget(m_box);
+    layout->addWidget(otherLabel);
+    layout->addWidget(m_other);
+
+    m_other->setFocus();
+    m_window->show();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(m_other->hasFocus());
+}
+
+void TestMaskedWeightEdit::cleanup()
+{
+    m_window.reset();
+    m_box = nullptr;
+    m_other = nullptr;
+}
+
+bool TestMaskedWeightEdit::tabIn()
+{
+    m_other->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(m_other, Qt::Key_Tab);
+    return m_box->hasFocus();
+}
+
+void TestMaskedWeightEdit::untouchedBoxReadsBlanks()
+{
+    QCOMPARE(m_box->weightText(), QStringLiteral("   , "));
+    QVERIFY(tabIn());
+    QCOMPARE(m_box->weightText(), QStringLiteral("   , "));
+}
+
+void TestMaskedWeightEdit::typing_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QTestEventList>("keys");
+    QTest::addColumn<QString>("expected");
+
+    auto row = [](const char *name, const QString &start, const QString &typed,
+                  std::initializer_list<Qt::Key> thenKeys, const QString &expected) {
+        QTestEventList keys;
+        keys.addKeyClicks(typed);
+        for (Qt::Key key : thenKeys)
+            keys.addKeyClick(key);
+        QTest::newRow(name) << start << keys << expected;
+    };
+    row("three digits", "", "805", {}, "805, ");
+    row("fourth digit skips the comma", "", "8056", {}, "805,6");
+    row("fifth digit refused", "", "80567", {}, "805,6");
+    row("comma jumps behind the fixed comma", "", "80,5", {}, "80 ,5");
+    row("leading comma", "", ",7", {}, "   ,7");
+    row("second comma ignored", "", "8,,5", {}, "8  ,5");
+    row("point ignored", "", "8.0", {}, "80 , ");
+    row("letters ignored", "", "a8Bz0", {}, "80 , ");
+    row("blank character refused", "", "_8", {}, "8  , ");
+    row("space refused", "", " 8 0", {}, "80 , ");
+    row("signs refused", "", "-8+", {}, "8  , ");
+    row("first digit blanks a filled box", "123,4", "7", {}, "7  , ");
+    row("backspace blanks the last digit", "", "805", {Qt::Key_Backspace}, "80 , ");
+    row("backspace steps over the comma", "", "8056", {Qt::Key_Backspace, Qt::Key_Backspace},
+        "80 , ");
+    row("backspace on the selection blanks all", "123,4", "", {Qt::Key_Backspace}, "   , ");
+    row("delete on the selection blanks all", "123,4", "", {Qt::Key_Delete}, "   , ");
+    row("delete blanks the place at the cursor", "123,4", "",
+        {Qt::Key_Home, Qt::Key_Right, Qt::Key_Delete}, "1 3,4");
+    row("delete behind the comma", "123,4", "", {Qt::Key_End, Qt::Key_Left, Qt::Key_Delete},
+        "123, ");
+
+    QTestEventList overwrite;
+    overwrite.addKeyClick(Qt::Key_Home);
+    overwrite.addKeyClick(Qt::Key_Right);
+    overwrite.addKeyClicks("5");
+    QTest::newRow("typing overwrites") << "123,4" << overwrite << "153,4";
+
+    QTestEventList acrossComma;
+    acrossComma.addKeyClick(Qt::Key_Home);
+    acrossComma.addKeyClick(Qt::Key_Right);
+    acrossComma.addKeyClick(Qt::Key_Right);
+    acrossComma.addKeyClicks("56");
+    QTest::newRow("overwriting skips the comma") << "123,4" << acrossComma << "125,6";
+
+    QTestEventList deleteThenType;
+    deleteThenType.addKeyClick(Qt::Key_Home);
+    deleteThenType.addKeyClick(Qt::Key_Delete);
+    deleteThenType.addKeyClicks("9");
+    QTest::newRow("delete keeps the cursor") << "123,4" << deleteThenType << "923,4";
+}
+
+void TestMaskedWeightEdit::typing()
+{
+    QFETCH(QString, start);
+    QFETCH(QTestEventList, keys);
+    QFETCH(QString, expected);
+
+    m_box->setWeightText(start);
+    QVERIFY(tabIn());
+    keys.simulate(m_box);
+    QCOMPARE(m_box->weightText(), expected);
+}
+
+void TestMaskedWeightEdit::refusesForeignDigits_data()
+{
+    QTest::addColumn<QString>("character");
+
+    QTest::newRow("arabic-indic three") << QStringLiteral("\u0663");
+    QTest::newRow("fullwidth three") << QStringLiteral("\uff13");
+    QTest::newRow("devanagari three") << QStringLiteral("\u0969");
+    QTest::newRow("superscript two") << QStringLiteral("\u00b2");
+}
+
+void TestMaskedWeightEdit::refusesForeignDigits()
+{
+    QFETCH(QString, character);
+
+    QVERIFY(tabIn());
+    QTest::keyClicks(m_box, "8");
+    QTest::sendKeyEvent(QTest::Click, m_box, Qt::Key_unknown, character, Qt::NoModifier);
+    QTest::keyClicks(m_box, "0");
+    QCOMPARE(m_box->weightText(), QStringLiteral("80 , "));
+}
+
+void TestMaskedWeightEdit::setWeightText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("zero") << "0,0"
+                          << "0  ,0";
+    QTest::newRow("two digits") << "80,5"
+                                << "80 ,5";
+    QTest::newRow("full") << "123,4"
+                          << "123,4";
+    QTest::newRow("surplus dropped on both sides") << "1234,56"
+                                                   << "123,5";
+    QTest::newRow("decimal only") << ",7"
+                                  << "   ,7";
+    QTest::newRow("empty") << ""
+                           << "   , ";
+    QTest::newRow("no comma") << "12"
+                              << "12 , ";
+    QTest::newRow("no comma, surplus dropped") << "12345"
+                                               << "123, ";
+    QTest::newRow("own reading") << " 2 , "
+                                 << " 2 , ";
+    QTest::newRow("first comma splits") << "1,2,3"
+                                        << "1  ,2";
+    QTest::newRow("comma after the comma") << "12,,5"
+                                           << "12 , ";
+    QTest::newRow("point is no comma") << "1.5"
+                                       << "1 5, ";
+    QTest::newRow("letters leave blanks") << "8a5,x"
+                                          << "8 5, ";
+    QTest::newRow("blank character is no digit") << "_2_,_"
+                                                 << " 2 , ";
+    QTest::newRow("foreign digits") << QStringLiteral("\u0663\u0664,\u0665") << "   , ";
+    QTest::newRow("sign") << "-12,5"
+                          << " 12,5";
+}
+
+void TestMaskedWeightEdit::setWeightText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+
+    m_box->setWeightText("999,9");
+    m_box->setWeightText(text);
+    QCOMPARE(m_box->weightText(), expected);
+}
+
+void TestMaskedWeightEdit::enteringSelectsAll_data()
+{
+    QTest::addColumn<Enter>("way");
+    QTest::addColumn<bool>("selectsAll");
+
+    QTest::newRow("tab") << Enter::Tab << true;
+    QTest::newRow("backtab") << Enter::Backtab << true;
+    QTest::newRow("label shortcut") << Enter::Shortcut << true;
+    QTest::newRow("mouse") << Enter::Mouse << false;
+    QTest::newRow("program") << Enter::Other << false;
+}
+
+void TestMaskedWeightEdit::enteringSelectsAll()
+{
+    QFETCH(Enter, way);
+    QFETCH(bool, selectsAll);
+
+    m_box->setWeightText("123,4");
+    switch (way) {
+    case Enter::Tab:
+        QTest::keyClick(m_other, Qt::Key_Tab);
+        break;
+    case Enter::Backtab:
+        QTest::keyClick(m_other, Qt::Key_Backtab, Qt::ShiftModifier);
+        break;
+    case Enter::Shortcut:
+        QTest::keyClick(m_window.get(), Qt::Key_W, Qt::AltModifier);
+        break;
+    case Enter::Mouse:
+        // Left of the first place, so the cursor lands in front of it.
+        QTest::mouseClick(m_box, Qt::LeftButton, {}, QPoint(1, m_box->height() / 2));
+        break;
+    case Enter::Other:
+        m_box->setFocus(Qt::OtherFocusReason);
+        m_box->setCursorPosition(0);
+        break;
+    }
+    QVERIFY(m_box->hasFocus());
+    QCOMPARE(m_box->hasSelectedText(), selectsAll);
+    if (selectsAll) {
+        QCOMPARE(m_box->selectionStart(), 0);
+        QCOMPARE(m_box->selectionEnd(), 5);
+    }
+
+    QTest::keyClicks(m_box, "5");
+    QCOMPARE(m_box->weightText(), selectsAll ? QStringLiteral("5  , ") : QStringLiteral("523,4"));
+}
+
+void TestMaskedWeightEdit::escapeRestoresFocusInText_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("typed");
+
+    QTest::newRow("blank box") << ""
+                               << "805";
+    QTest::newRow("filled box") << "72,5"
+                                << "8056";
+    QTest::newRow("after clearing") << "123,4"
+                                    << "";
+}
+
+void TestMaskedWeightEdit::escapeRestoresFocusInText()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, typed);
+
+    m_box->setWeightText(start);
+    const QString before = m_box->weightText();
+    QVERIFY(tabIn());
+    QTest::keyClick(m_box, Qt::Key_Delete);
+    QTest::keyClicks(m_box, typed);
+    QVERIFY(m_box->weightText() != before);
+
+    QTest::keyClick(m_box, Qt::Key_Escape);
+    QCOMPARE(m_box->weightText(), before);
+    QVERIFY(m_box->hasFocus());
+
+    // The next visit restores what the box held when that visit began.
+    QTest::keyClicks(m_box, "9");
+    const QString edited = m_box->weightText();
+    QTest::keyClick(m_box, Qt::Key_Tab);
+    QVERIFY(m_other->hasFocus());
+    QVERIFY(tabIn());
+    QTest::keyClicks(m_box, "1");
+    QTest::keyClick(m_box, Qt::Key_Escape);
+    QCOMPARE(m_box->weightText(), edited);
+}
+
+void TestMaskedWeightEdit::escapeIsConsumed()
+{
+    QShortcut shortcut(Qt::Key_Escape, m_window.get());
+    QSignalSpy shortcutSpy(&shortcut, &QShortcut::activated);
+
+    QVERIFY(tabIn());
+    QTest::keyClicks(m_box, "12");
+    QTest::keyClick(m_box, Qt::Key_Escape);
+    QCOMPARE(m_box->weightText(), QStringLiteral("   , "));
+    QCOMPARE(shortcutSpy.count(), 0);
+
+    // Escape still reaches the window when the box is not the focus.
+    QTest::keyClick(m_box, Qt::Key_Tab);
+    QTest::keyClick(m_other, Qt::Key_Escape);
+    QCOMPARE(shortcutSpy.count(), 1);
+}
+
+void TestMaskedWeightEdit::exited_data()
+{
+    QTest::addColumn<Leave>("way");
+    QTest::addColumn<int>("exits");
+
+    QTest::newRow("tab") << Leave::Tab << 1;
+    QTest::newRow("backtab") << Leave::Backtab << 1;
+    QTest::newRow("mouse") << Leave::Mouse << 1;
+    QTest::newRow("label shortcut") << Leave::Shortcut << 1;
+    QTest::newRow("program") << Leave::Other << 1;
+    QTest::newRow("another window") << Leave::AnotherWindow << 0;
+    QTest::newRow("popup") << Leave::Popup << 0;
+}
+
+void TestMaskedWeightEdit::exited()
+{
+    QFETCH(Leave, way);
+    QFETCH(int, exits);
+
+    QVERIFY(tabIn());
+    QTest::keyClicks(m_box, "805");
+    QString textOnExit;
+    connect(m_box, &MaskedWeightEdit::exited, m_box, [&] { textOnExit = m_box->weightText(); });
+    QSignalSpy spy(m_box, &MaskedWeightEdit::exited);
+
+    QWidget anotherWindow;
+    QMenu popup;
+    popup.addAction(QStringLiteral("Item"));
+    switch (way) {
+    case Leave::Tab:
+        QTest::keyClick(m_box, Qt::Key_Tab);
+        break;
+    case Leave::Backtab:
+        QTest::keyClick(m_box, Qt::Key_Backtab, Qt::ShiftModifier);
+        break;
+    case Leave::Mouse:
+        QTest::mouseClick(m_other, Qt::LeftButton);
+        break;
+    case Leave::Shortcut:
+        QTest::keyClick(m_box, Qt::Key_H, Qt::AltModifier);
+        break;
+    case Leave::Other:
+        m_other->setFocus(Qt::OtherFocusReason);
+        break;
+    case Leave::AnotherWindow:
+        anotherWindow.show();
+        anotherWindow.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&anotherWindow));
+        break;
+    case Leave::Popup:
+        popup.popup(m_box->mapToGlobal(QPoint(0, m_box->height())));
+        QVERIFY(QTest::qWaitForWindowExposed(&popup));
+        QCOMPARE(QApplication::activePopupWidget(), &popup);
+        break;
+    }
+    QVERIFY(!m_box->hasFocus() || way == Leave::Popup);
+    QCOMPARE(spy.count(), exits);
+    if (exits > 0)
+        QCOMPARE(textOnExit, QStringLiteral("805, "));
+
+    if (exits == 0) {
+        // Back in the window the visit goes on: leaving counts once and Escape still restores
+        // the text of the visit's start.
+        if (way == Leave::AnotherWindow) {
+            m_window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        } else {
+            popup.close();
+        }
+        QTRY_VERIFY(m_box->hasFocus());
+        QCOMPARE(spy.count(), 0);
+        QTest::keyClick(m_box, Qt::Key_Escape);
+        QCOMPARE(m_box->weightText(), QStringLiteral("   , "));
+        QTest::keyClick(m_box, Qt::Key_Tab);
+        QCOMPARE(spy.count(), 1);
+    }
+}
+
+void TestMaskedWeightEdit::throwingSlotLeavesBoxSane()
+{
+    m_box->setWeightText("72,5");
+    QVERIFY(tabIn());
+    QTest::keyClicks(m_box, "8");
+    auto connection = connect(m_box, &MaskedWeightEdit::exited, m_box,
+                              [] { throw std::runtime_error("commit failed"); });
+
+    QFocusEvent focusOut(QEvent::FocusOut, Qt::TabFocusReason);
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, QApplication::sendEvent(m_box, &focusOut));
+    disconnect(connection);
+
+    // The throw did not keep the old visit open: the next one starts from the current text.
+    QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(m_box, &focusIn);
+    QTest::keyClicks(m_box, "9");
+    QTest::keyClick(m_box, Qt::Key_Escape);
+    QCOMPARE(m_box->weightText(), QStringLiteral("8  , "));
+}
+
+QTEST_MAIN(TestMaskedWeightEdit)
+
+#include "tst_maskedweightedit.moc"

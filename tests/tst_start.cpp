@@ -1,0 +1,343 @@
+#include "platform/screen.h"
+#include "platform/shutdownflag.h"
+#include "testhelpers.h"
+#include "u_start.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocale>
+#include <QSize>
+#include <QTemporaryDir>
+
+namespace {
+
+QByteArray lesen(const QString &pfad)
+{
+    QFile datei(pfad);
+    return datei.open(QIODevice::ReadOnly) ? datei.readAll() : QByteArray("<missing>");
+}
+
+void schreiben(const QString &pfad, const QByteArray &inhalt)
+{
+    QFile datei(pfad);
+    QVERIFY(datei.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    datei.write(inhalt);
+}
+
+QByteArray initAbschnitt(const char *fenster = "FensterHoehe=0\r\nFensterBreit=0\r\n"
+                                              "FensterOben=0\r\nFensterLinks=0\r\n")
+{
+    return QByteArray("[Init]\r\nScreenHeight=1024\r\nScreenWidth=1280\r\n") + fenster;
+}
+
+} // namespace
+
+class TestStart : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void texteWaehlen_data();
+    void texteWaehlen();
+    void texteSprachbesonderheiten();
+
+    void bildschirmgroesse_data();
+    void bildschirmgroesse();
+    void einstellungsdatei_data();
+    void einstellungsdatei();
+    void fehlendeDateiWirdAngelegt();
+    void schreibgeschuetzteDateiBleibt();
+
+    void meldung_data();
+    void meldung();
+    void wartenNullBearbeitetNichts();
+    void wartenBearbeitetEreignisse();
+    void wartenEndetBeimBeenden();
+    void signaltonStartetUndStoppt();
+
+private:
+    Protokoll m_log;
+    std::unique_ptr<QTemporaryDir> m_ordner;
+    QString m_vorher;
+};
+
+void TestStart::init()
+{
+    Texte = TTexte{};
+    m_log.clear();
+    platform::ShutdownFlag::reset();
+    platform::Screen::overridePrimarySize(QSize(1280, 1024));
+    m_ordner = std::make_unique<QTemporaryDir>();
+    m_vorher = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_ordner->path()));
+}
+
+void TestStart::cleanup()
+{
+    QDir::setCurrent(m_vorher);
+    platform::Screen::overridePrimarySize(std::nullopt);
+}
+
+void TestStart::texteWaehlen_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("titel");
+    QTest::addColumn<QString>("kat8");
+
+    QTest::newRow("German") << "DEU" << "Dein Body Mass Index" << "Adipositas Grad II";
+    QTest::newRow("English") << "ENG" << "Your Body Mass Index" << "Obesity Grad II";
+    QTest::newRow("lower case deu") << "deu" << QString() << QString();
+    QTest::newRow("lower case eng") << "eng" << QString() << QString();
+    QTest::newRow("empty") << "" << QString() << QString();
+    QTest::newRow("unknown") << "FRA" << QString() << QString();
+}
+
+void TestStart::texteWaehlen()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, titel);
+    QFETCH(QString, kat8);
+
+    Texte_Waehlen(code);
+
+    QCOMPARE(Texte.Txt_Titel, titel);
+    QCOMPARE(Texte.Txt_Kat8, kat8);
+    if (titel.isEmpty())
+        QVERIFY(Texte == TTexte{});
+}
+
+void TestStart::texteSprachbesonderheiten()
+{
+    Texte_Waehlen(QStringLiteral("DEU"));
+    const TTexte deutsch = Texte;
+    Texte_Waehlen(QStringLiteral("ENG"));
+    const TTexte englisch = Texte;
+
+    QVERIFY(deutsch.Txt_Lizenz.contains(u'-'));
+    QVERIFY(!deutsch.Txt_Lizenz.contains(QChar(0x2013)));
+    QVERIFY(englisch.Txt_Lizenz.contains(QChar(0x2013)));
+    QCOMPARE(deutsch.Txt_Groesse, QStringLiteral("Deine Größe (cm)"));
+    QCOMPARE(englisch.Txt_Fehler_Gewicht, QStringLiteral("The weight must be equal or greater as 0!"));
+
+    // Two lines, the address the same in both languages.
+    const QStringList de = deutsch.Txt_Info.split(QChar(13));
+    const QStringList en = englisch.Txt_Info.split(QChar(13));
+    QCOMPARE(de.size(), 2);
+    QCOMPARE(en.size(), 2);
+    QCOMPARE(de.first(), QStringLiteral("Informationen über den BMI können gefuden werden bei:"));
+    QCOMPARE(de.last(), en.last());
+    QVERIFY(de.last().startsWith(QLatin1String("https://")));
+}
+
+void TestStart::bildschirmgroesse_data()
+{
+    QTest::addColumn<QSize>("bildschirm");
+    QTest::addColumn<bool>("weiter");
+
+    QTest::newRow("900 x 500 passes") << QSize(900, 500) << true;
+    QTest::newRow("899 x 1080 fails") << QSize(899, 1080) << false;
+    QTest::newRow("1920 x 499 fails") << QSize(1920, 499) << false;
+}
+
+void TestStart::bildschirmgroesse()
+{
+    QFETCH(QSize, bildschirm);
+    QFETCH(bool, weiter);
+    platform::Screen::overridePrimarySize(bildschirm);
+    const QByteArray vorher = "; kept\r\n[Init]\r\nFensterBreit=1\r\n";
+    schreiben(QStringLiteral("bmi.ini"), vorher);
+    RecordingTone ton(m_log);
+    DialogAnswerer antwort(m_log);
+
+    QCOMPARE(Programm_Start(), weiter);
+
+    QCOMPARE(Bildschirm_Breite, bildschirm.width());
+    QCOMPARE(Bildschirm_Hoehe, bildschirm.height());
+    if (weiter) {
+        QVERIFY(m_log.isEmpty());
+        QVERIFY(lesen(QStringLiteral("bmi.ini")) != vorher);
+    } else {
+        QCOMPARE(m_log, Protokoll({QStringLiteral("tone 880"),
+                                   QStringLiteral("message Die Bildschirmauflösung muss "
+                                                  "mindestens betragen:\n900 x 500\n"
+                                                  "Klicke zum Beeden des Programms")}));
+        QCOMPARE(lesen(QStringLiteral("bmi.ini")), vorher);
+    }
+}
+
+void TestStart::einstellungsdatei_data()
+{
+    QTest::addColumn<QByteArray>("vorher");
+    QTest::addColumn<QByteArray>("nachher");
+    QTest::addColumn<QString>("titel");
+
+    QTest::newRow("comments, case, quotes, hexadecimal")
+        << QByteArray("; settings of the calculator\r\n"
+                      "[init]\r\n"
+                      "fensterbreit = $1A4\r\n"
+                      "; remembered window\r\n"
+                      "FensterHoehe='0340'\r\n"
+                      "FensterLinks=\"-12\"\r\n"
+                      "FENSTEROBEN=  %101\r\n"
+                      "\r\n"
+                      "[LANGUAGE]\r\n"
+                      "language=ENG\r\n")
+        << QByteArray("; settings of the calculator\r\n"
+                      "[init]\r\n"
+                      "fensterbreit=420\r\n"
+                      "; remembered window\r\n"
+                      "FensterHoehe=340\r\n"
+                      "FensterLinks=-12\r\n"
+                      "FENSTEROBEN=5\r\n"
+                      "ScreenHeight=1024\r\n"
+                      "ScreenWidth=1280\r\n"
+                      "\r\n"
+                      "[LANGUAGE]\r\n"
+                      "language=ENG\r\n")
+        << "Your Body Mass Index";
+    QTest::newRow("DEUTSCH selects German")
+        << QByteArray("[Init]\r\nFensterBreit=1\r\nFensterHoehe=2\r\nFensterLinks=3\r\n"
+                      "FensterOben=4\r\n[Language]\r\nLanguage=DEUTSCH\n")
+        << QByteArray("[Init]\r\nFensterBreit=1\r\nFensterHoehe=2\r\nFensterLinks=3\r\n"
+                      "FensterOben=4\r\nScreenHeight=1024\r\nScreenWidth=1280\r\n\r\n"
+                      "[Language]\r\nLanguage=DEUTSCH\r\n")
+        << "Dein Body Mass Index";
+    QTest::newRow("deu selects nothing")
+        << QByteArray("[Language]\r\nLanguage=deu\r\n")
+        << QByteArray("[Language]\r\nLanguage=deu\r\n\r\n") + initAbschnitt() << QString();
+    QTest::newRow("missing key leaves the texts empty")
+        << QByteArray("[Init]\r\nFensterBreit=7\r\n")
+        << QByteArray("[Init]\r\nFensterBreit=7\r\nScreenHeight=1024\r\nScreenWidth=1280\r\n"
+                      "FensterHoehe=0\r\nFensterOben=0\r\nFensterLinks=0\r\n")
+        << QString();
+    QTest::newRow("damaged window values count as 0")
+        << QByteArray("[Init]\r\nFensterBreit=\r\nFensterHoehe=1 2\r\nFensterLinks=abc\r\n"
+                      "FensterOben=0x10\r\n")
+        << QByteArray("[Init]\r\nFensterBreit=0\r\nFensterHoehe=0\r\nFensterLinks=0\r\n"
+                      "FensterOben=16\r\nScreenHeight=1024\r\nScreenWidth=1280\r\n")
+        << QString();
+}
+
+void TestStart::einstellungsdatei()
+{
+    QFETCH(QByteArray, vorher);
+    QFETCH(QByteArray, nachher);
+    QFETCH(QString, titel);
+    schreiben(QStringLiteral("bmi.ini"), vorher);
+
+    QVERIFY(Programm_Start());
+
+    QCOMPARE(lesen(QStringLiteral("bmi.ini")), nachher);
+    QCOMPARE(Texte.Txt_Titel, titel);
+}
+
+void TestStart::fehlendeDateiWirdAngelegt()
+{
+    QVERIFY(Programm_Start());
+
+    const bool deutsch = QLocale::system().language() == QLocale::German;
+    QCOMPARE(lesen(QStringLiteral("bmi.ini")),
+             initAbschnitt() + "\r\n[Language]\r\nLanguage=" + (deutsch ? "DEU" : "ENG") + "\r\n");
+    QCOMPARE(Sprache, deutsch ? QStringLiteral("DEU") : QStringLiteral("ENG"));
+    QVERIFY(!Texte.Txt_Titel.isEmpty());
+}
+
+void TestStart::schreibgeschuetzteDateiBleibt()
+{
+    const QByteArray vorher = "[Init]\r\nFensterBreit=$10\r\n[Language]\r\nLanguage=ENG\r\n";
+    schreiben(QStringLiteral("bmi.ini"), vorher);
+    QFile::setPermissions(QStringLiteral("bmi.ini"), QFile::ReadOwner | QFile::ReadGroup);
+
+    QVERIFY(Programm_Start());
+
+    QCOMPARE(lesen(QStringLiteral("bmi.ini")), vorher);
+    QCOMPARE(Fenster_Breit, 16);
+    QCOMPARE(Texte.Txt_Titel, QStringLiteral("Your Body Mass Index"));
+}
+
+void TestStart::meldung_data()
+{
+    QTest::addColumn<bool>("mitTon");
+    QTest::addColumn<QStringList>("zeilen");
+    QTest::addColumn<Protokoll>("erwartet");
+
+    QTest::newRow("three lines") << false << QStringList{"a", "b", "c"}
+                                 << Protokoll{"message a\nb\nc"};
+    QTest::newRow("empty middle line kept") << false << QStringList{"a", "", "c"}
+                                            << Protokoll{"message a\n\nc"};
+    QTest::newRow("two lines") << true << QStringList{"a", "b", ""}
+                               << Protokoll{"tone 880", "message a\nb"};
+    QTest::newRow("first line only") << false << QStringList{"a", "", ""}
+                                     << Protokoll{"message a"};
+    QTest::newRow("nothing to show, tone still sounds")
+        << true << QStringList{"", "", ""} << Protokoll{"tone 880"};
+    QTest::newRow("nothing at all") << false << QStringList{"", "", ""} << Protokoll{};
+}
+
+void TestStart::meldung()
+{
+    QFETCH(bool, mitTon);
+    QFETCH(QStringList, zeilen);
+    QFETCH(Protokoll, erwartet);
+    RecordingTone ton(m_log);
+    DialogAnswerer antwort(m_log);
+
+    Meldung(mitTon, zeilen[0], zeilen[1], zeilen[2]);
+
+    QCOMPARE(m_log, erwartet);
+}
+
+void TestStart::wartenNullBearbeitetNichts()
+{
+    bool bearbeitet = false;
+    QTimer::singleShot(0, this, [&] { bearbeitet = true; });
+
+    Warten(0);
+
+    QVERIFY(!bearbeitet);
+    QTRY_VERIFY(bearbeitet);
+}
+
+void TestStart::wartenBearbeitetEreignisse()
+{
+    bool bearbeitet = false;
+    QTimer::singleShot(0, this, [&] { bearbeitet = true; });
+    QElapsedTimer uhr;
+    uhr.start();
+
+    Warten(30);
+
+    QVERIFY(bearbeitet);
+    QVERIFY(uhr.elapsed() >= 30);
+}
+
+void TestStart::wartenEndetBeimBeenden()
+{
+    QTimer::singleShot(10, this, [] { platform::ShutdownFlag::set(); });
+    QElapsedTimer uhr;
+    uhr.start();
+
+    Warten(60'000);
+
+    QVERIFY(platform::ShutdownFlag::isSet());
+    QVERIFY(uhr.elapsed() < 30'000);
+}
+
+void TestStart::signaltonStartetUndStoppt()
+{
+    RecordingTone ton(m_log);
+    bool klangWaehrendEreignis = false;
+    QTimer::singleShot(0, this, [&] { klangWaehrendEreignis = ton.playing(); });
+
+    Signalton(1000, 20);
+
+    QCOMPARE(m_log, Protokoll{"tone 1000"});
+    QVERIFY(klangWaehrendEreignis);
+    QVERIFY(!ton.playing());
+}
+
+BMI_TEST_MAIN(TestStart)
+#include "tst_start.moc"
