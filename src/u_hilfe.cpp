@@ -41,14 +41,16 @@ void SetzeText(QLabel *label, const QString &text)
 
 } // namespace
 
-QString Versionsnummer()
+QString Versionstext(quint32 hoch, quint32 niedrig)
 {
     return QStringLiteral("%1.%2.%3.%4")
-        .arg(DateiVersionMS >> 16)
-        .arg(DateiVersionMS & 0xFFFF)
-        .arg(DateiVersionLS >> 16)
-        .arg(DateiVersionLS & 0xFFFF);
+        .arg(hoch >> 16)
+        .arg(hoch & 0xFFFF)
+        .arg(niedrig >> 16)
+        .arg(niedrig & 0xFFFF);
 }
+
+QString Versionsnummer() { return Versionstext(DateiVersionMS, DateiVersionLS); }
 
 TF_Hilfe::TF_Hilfe(QWidget *parent)
     : QDialog(parent)

@@ -7,6 +7,9 @@ class QPushButton;
 
 // The program's version as four numbers joined by dots.
 QString Versionsnummer();
+// The same for a file version given as its two 32-bit numbers, most
+// significant first.
+QString Versionstext(quint32 hoch, quint32 niedrig);
 
 // The help window: where to read about the BMI, copyright, contact, licence
 // and version. Built anew for every display.

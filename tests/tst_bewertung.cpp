@@ -10,6 +10,12 @@
 
 Q_DECLARE_METATYPE(std::optional<Kategorie>)
 
+// So that a failed comparison names both categories.
+template <> char *QTest::toString(const std::optional<Kategorie> &kategorie)
+{
+    return qstrdup(kategorie ? QByteArray::number(*kategorie).constData() : "none");
+}
+
 namespace {
 
 using Ergebnis = std::optional<Kategorie>;

@@ -1,0 +1,115 @@
+#include "platform/conversionerror.h"
+#include "platform/messagedialog.h"
+#include "platform/separators.h"
+#include "platform/shutdownflag.h"
+#include "testhelpers.h"
+
+#include <QEvent>
+
+namespace {
+
+// A handler that fails the way a refused conversion does.
+class Failing : public QObject {
+public:
+    int handled = 0;
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() != QEvent::User)
+            return QObject::event(event);
+        ++handled;
+        throw platform::ConversionError(QStringLiteral("\"12 \" is an invalid integer"));
+    }
+};
+
+} // namespace
+
+class TestApplication : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { platform::ShutdownFlag::reset(); }
+
+    void escapedErrorIsReportedAndTheProgramGoesOn();
+    void messageDialogLooksAsPromised();
+    void localeChangeReloadsSeparators();
+    void quitRaisesShutdownFlag();
+};
+
+void TestApplication::escapedErrorIsReportedAndTheProgramGoesOn()
+{
+    QMessageBox *seen = nullptr;
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    QTimer::singleShot(0, this, [&] {
+        seen = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(seen);
+        title = seen->windowTitle();
+        text = seen->text();
+        icon = seen->icon();
+        buttons = seen->standardButtons();
+        QTest::mouseClick(seen->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    Failing failing;
+    QEvent event(QEvent::User);
+
+    QCOMPARE(QCoreApplication::sendEvent(&failing, &event), false);
+
+    QCOMPARE(failing.handled, 1);
+    QCOMPARE(title, QStringLiteral("BMI"));
+    QCOMPARE(icon, QMessageBox::Critical);
+    QCOMPARE(buttons, QMessageBox::Ok | QMessageBox::Abort);
+    QVERIFY(text.startsWith(QLatin1String("\"12 \" is an invalid integer.\n\n")));
+    QVERIFY(text.contains(QLatin1String("OK")));
+    QVERIFY(text.contains(QLatin1String("Abort")));
+}
+
+void TestApplication::messageDialogLooksAsPromised()
+{
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::Critical;
+    QMessageBox::StandardButtons buttons;
+    Qt::WindowModality modality = Qt::NonModal;
+    QTimer::singleShot(0, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        title = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        buttons = box->standardButtons();
+        modality = box->windowModality();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+
+    platform::MessageDialog::show(QStringLiteral("one\rtwo\r\nthree <b>four</b>"));
+
+    QCOMPARE(title, QStringLiteral("BMI"));
+    QCOMPARE(icon, QMessageBox::NoIcon);
+    QCOMPARE(buttons, QMessageBox::Ok);
+    QCOMPARE(modality, Qt::ApplicationModal);
+    QCOMPARE(text, QStringLiteral("one\ntwo\nthree <b>four</b>"));
+}
+
+void TestApplication::localeChangeReloadsSeparators()
+{
+    const platform::Separators system = platform::Separators::fromLocale(QLocale::system());
+    platform::Separators::setCurrent({u'#', u'~'});
+
+    QEvent change(QEvent::LocaleChange);
+    QCoreApplication::sendEvent(qApp, &change);
+
+    QCOMPARE(platform::Separators::current(), system);
+}
+
+void TestApplication::quitRaisesShutdownFlag()
+{
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(qApp, &quit);
+
+    QVERIFY(platform::ShutdownFlag::isSet());
+}
+
+BMI_TEST_MAIN(TestApplication)
+#include "tst_application.moc"

@@ -1,0 +1,89 @@
+#include "testhelpers.h"
+#include "u_hilfe.h"
+#include "u_start.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+class TestHilfe : public QObject {
+    Q_OBJECT
+
+private slots:
+    void texte_data();
+    void texte();
+    void aufbau();
+    void zurueckSchliesst();
+    void versionsnummer();
+};
+
+void TestHilfe::texte_data()
+{
+    QTest::addColumn<QString>("sprache");
+    QTest::addColumn<QString>("info");
+    QTest::addColumn<QString>("zurueck");
+
+    QTest::newRow("DEU") << "DEU" << "Informationen über den BMI können gefuden werden bei:"
+                         << "Zurück";
+    QTest::newRow("ENG") << "ENG" << "Information about the BMI can be found at:"
+                         << "Back";
+    QTest::newRow("empty table") << "eng" << QString() << QString();
+}
+
+void TestHilfe::texte()
+{
+    QFETCH(QString, sprache);
+    QFETCH(QString, info);
+    QFETCH(QString, zurueck);
+    Texte = TTexte{};
+    Texte_Waehlen(sprache);
+
+    TF_Hilfe hilfe;
+    auto label = [&](const char *name) {
+        return hilfe.findChild<QLabel *>(QLatin1String(name));
+    };
+
+    QCOMPARE(hilfe.windowTitle(), QStringLiteral("BMI - HIlfe"));
+    QCOMPARE(label("Lbl_Link")->text().section(u'\n', 0, 0), info);
+    QCOMPARE(label("Lbl_Link")->text().count(u'\n'), info.isEmpty() ? 0 : 1);
+    QCOMPARE(label("Lbl_Lizenz")->text(), Texte.Txt_Lizenz);
+    QCOMPARE(hilfe.findChild<QPushButton *>(QStringLiteral("Btn_Zurueck"))->text(), zurueck);
+    // The same in every language, and never empty.
+    QVERIFY(label("Lbl_Copyright")->text().startsWith(QChar(0x00A9)));
+    QCOMPARE(label("Lbl_Kontakt")->text().count(u'\n'), 1);
+    QVERIFY(!label("Lbl_Version")->isHidden());
+    QCOMPARE(label("Lbl_Version")->text(), QStringLiteral("Ver: ") + Versionsnummer());
+}
+
+void TestHilfe::aufbau()
+{
+    TF_Hilfe hilfe;
+
+    QCOMPARE(hilfe.size(), QSize(409, 183));
+    QCOMPARE(hilfe.findChild<QPushButton *>(QStringLiteral("Btn_Zurueck"))->geometry(),
+             QRect(320, 144, 75, 25));
+    QCOMPARE(hilfe.findChild<QLabel *>(QStringLiteral("Lbl_Version"))->pos(), QPoint(8, 154));
+    QCOMPARE(hilfe.findChild<QLabel *>(QStringLiteral("Lbl_Lizenz"))->pos(), QPoint(8, 112));
+}
+
+void TestHilfe::zurueckSchliesst()
+{
+    TF_Hilfe hilfe;
+    QTimer::singleShot(0, &hilfe, [&] {
+        QTest::mouseClick(hilfe.findChild<QPushButton *>(QStringLiteral("Btn_Zurueck")),
+                          Qt::LeftButton);
+    });
+
+    QCOMPARE(hilfe.exec(), int(QDialog::Rejected));
+    QVERIFY(!hilfe.isVisible());
+}
+
+void TestHilfe::versionsnummer()
+{
+    QCOMPARE(Versionstext(0x00020000, 0x00000046), QStringLiteral("2.0.0.70"));
+    QCOMPARE(Versionstext(0xFFFF0001, 0x00020003), QStringLiteral("65535.1.2.3"));
+    // What the build set in its project version.
+    QCOMPARE(Versionsnummer(), QStringLiteral(BMI_VERSION));
+}
+
+QTEST_MAIN(TestHilfe)
+#include "tst_hilfe.moc"
