@@ -74,7 +74,10 @@ std::optional<Kategorie> Kind(float BMI, qint32 Alter, std::span<const Kindergre
     return Einordnen(BMI, {tabelle[std::size_t(Alter - JuengstesKind)], KategorienKinder});
 }
 
-bool Weiblich(QChar Geschlecht) { return Geschlecht == u'w' || Geschlecht == u'f'; }
+bool Weiblich(QChar Geschlecht)
+{
+    return Geschlecht == u'w' || Geschlecht == u'f';
+}
 
 } // namespace
 
@@ -97,7 +100,10 @@ std::optional<Kategorie> KategorieJungen(float BMI, qint32 Alter)
     return Kind(BMI, Alter, GrenzenJungen);
 }
 
-bool IstKategorie(Kategorie kategorie) { return kategorie >= 1 && kategorie <= 9; }
+bool IstKategorie(Kategorie kategorie)
+{
+    return kategorie >= 1 && kategorie <= 9;
+}
 
 platform::Farbe KategorieFarbe(Kategorie kategorie)
 {
@@ -107,8 +113,7 @@ platform::Farbe KategorieFarbe(Kategorie kategorie)
 
 QString KategorieText(Kategorie kategorie)
 {
-    return IstKategorie(kategorie) ? Texte.*Kategorien[std::size_t(kategorie - 1)].text
-                                   : QString();
+    return IstKategorie(kategorie) ? Texte.*Kategorien[std::size_t(kategorie - 1)].text : QString();
 }
 
 float BMI_Berechnen(double Gewicht, float Groesse)

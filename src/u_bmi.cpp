@@ -27,7 +27,10 @@ bool Fehler_Groesse = false;
 bool Fehler_Alter = false;
 bool Fehler_Geschlecht = false;
 
-bool Eingabefehler() { return Fehler_Gewicht || Fehler_Groesse || Fehler_Alter || Fehler_Geschlecht; }
+bool Eingabefehler()
+{
+    return Fehler_Gewicht || Fehler_Groesse || Fehler_Alter || Fehler_Geschlecht;
+}
 
 namespace {
 
@@ -79,7 +82,10 @@ QFont Schrift(const QString &familie, int pixel, bool fett)
     return schrift;
 }
 
-QFont Arial(int pixel, bool fett = false) { return Schrift(QStringLiteral("Arial"), pixel, fett); }
+QFont Arial(int pixel, bool fett = false)
+{
+    return Schrift(QStringLiteral("Arial"), pixel, fett);
+}
 
 template <typename W> W *Bauen(W *widget, const char *name, const QRect &platz)
 {
@@ -138,16 +144,14 @@ TF_RazaZAZ::TF_RazaZAZ(QWidget *parent)
                       Arial(Entwurf::TitelSchrift, true), Qt::AlignHCenter))
     , Pan_Anfrage(Panel(Bauen(new QLabel(this), "Pan_Anfrage", Entwurf::Pan_Anfrage),
                         Arial(Entwurf::Schrift), Qt::AlignLeft))
-    , Ted_Groesse(Eingabefeld(Bauen(new QLineEdit(this), "Ted_Groesse", Entwurf::Ted_Groesse),
-                              0, true))
-    , Btn_BMIBerechnen(
-          Bauen(new QPushButton(this), "Btn_BMIBerechnen", Entwurf::Btn_BMIBerechnen))
+    , Ted_Groesse(
+          Eingabefeld(Bauen(new QLineEdit(this), "Ted_Groesse", Entwurf::Ted_Groesse), 0, true))
+    , Btn_BMIBerechnen(Bauen(new QPushButton(this), "Btn_BMIBerechnen", Entwurf::Btn_BMIBerechnen))
     , Btn_Loeschen(Bauen(new QPushButton(this), "Btn_Loeschen", Entwurf::Btn_Loeschen))
     , Lbl_Groesse(Beschriftung(Bauen(new QLabel(this), "Lbl_Groesse", {}), Entwurf::Lbl_Groesse))
     , Lbl_Gewicht(Beschriftung(Bauen(new QLabel(this), "Lbl_Gewicht", {}), Entwurf::Lbl_Gewicht))
     , Lbl_Alter(Beschriftung(Bauen(new QLabel(this), "Lbl_Alter", {}), Entwurf::Lbl_Alter))
-    , Ted_Alter(
-          Eingabefeld(Bauen(new QLineEdit(this), "Ted_Alter", Entwurf::Ted_Alter), 2, true))
+    , Ted_Alter(Eingabefeld(Bauen(new QLineEdit(this), "Ted_Alter", Entwurf::Ted_Alter), 2, true))
     , Ted_Geschlecht(Eingabefeld(
           Bauen(new QLineEdit(this), "Ted_Geschlecht", Entwurf::Ted_Geschlecht), 1, false))
     , Lbl_Geschlecht(
@@ -158,8 +162,7 @@ TF_RazaZAZ::TF_RazaZAZ(QWidget *parent)
     , Lbl_Art(Bauen(new platform::ColorLabel(this), "Lbl_Art", Entwurf::Lbl_Art))
     , Btn_Ende(Bauen(new QPushButton(this), "Btn_Ende", Entwurf::Btn_Ende))
     , Btn_About(Bauen(new QPushButton(this), "Btn_About", Entwurf::Btn_About))
-    , MaE_Gewicht(
-          Bauen(new platform::MaskedWeightEdit(this), "MaE_Gewicht", Entwurf::MaE_Gewicht))
+    , MaE_Gewicht(Bauen(new platform::MaskedWeightEdit(this), "MaE_Gewicht", Entwurf::MaE_Gewicht))
 {
     setObjectName(QStringLiteral("F_RazaZAZ"));
     setWindowTitle(Fenstertitel);
@@ -201,16 +204,11 @@ TF_RazaZAZ::TF_RazaZAZ(QWidget *parent)
 void TF_RazaZAZ::FormCreate()
 {
     const std::pair<QWidget *, QString TTexte::*> beschriftungen[] = {
-        {Pan_Titel, &TTexte::Txt_Titel},
-        {Pan_Anfrage, &TTexte::Txt_Anfrage},
-        {Lbl_Gewicht, &TTexte::Txt_Gewicht},
-        {Lbl_Groesse, &TTexte::Txt_Groesse},
-        {Lbl_Alter, &TTexte::Txt_Alter},
-        {Lbl_Geschlecht, &TTexte::Txt_Geschlecht},
-        {Lbl_Ergebnis, &TTexte::Txt_Ergebnis},
-        {Btn_BMIBerechnen, &TTexte::Txt_Berechnen},
-        {Btn_Loeschen, &TTexte::Txt_Loeschen},
-        {Btn_Ende, &TTexte::Txt_Ende},
+        {Pan_Titel, &TTexte::Txt_Titel},       {Pan_Anfrage, &TTexte::Txt_Anfrage},
+        {Lbl_Gewicht, &TTexte::Txt_Gewicht},   {Lbl_Groesse, &TTexte::Txt_Groesse},
+        {Lbl_Alter, &TTexte::Txt_Alter},       {Lbl_Geschlecht, &TTexte::Txt_Geschlecht},
+        {Lbl_Ergebnis, &TTexte::Txt_Ergebnis}, {Btn_BMIBerechnen, &TTexte::Txt_Berechnen},
+        {Btn_Loeschen, &TTexte::Txt_Loeschen}, {Btn_Ende, &TTexte::Txt_Ende},
         {Btn_About, &TTexte::Txt_Ueber},
     };
     for (const auto &[widget, eintrag] : beschriftungen)
@@ -238,7 +236,10 @@ void TF_RazaZAZ::Btn_LoeschenClick()
     Lbl_Art->clear();
 }
 
-void TF_RazaZAZ::Btn_EndeClick() { close(); }
+void TF_RazaZAZ::Btn_EndeClick()
+{
+    close();
+}
 
 void TF_RazaZAZ::Btn_AboutClick()
 {

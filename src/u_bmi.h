@@ -17,11 +17,11 @@ class MaskedWeightEdit;
 
 // Committed entries and check flags. They outlive a clear of the window: a
 // calculation without a new weight entry uses the weight committed before.
-extern double Gewicht;      // kilograms
-extern float Groesse;       // metres
-extern qint32 Alter;        // whole years
-extern QChar Geschlecht;    // 'w', 'm' or 'f'
-extern float BMI_Wert;      // kg/m², the last one computed
+extern double Gewicht;   // kilograms
+extern float Groesse;    // metres
+extern qint32 Alter;     // whole years
+extern QChar Geschlecht; // 'w', 'm' or 'f'
+extern float BMI_Wert;   // kg/m², the last one computed
 extern bool Fehler_Gewicht;
 extern bool Fehler_Groesse;
 extern bool Fehler_Alter;

@@ -50,7 +50,10 @@ QString Versionstext(quint32 hoch, quint32 niedrig)
         .arg(niedrig & 0xFFFF);
 }
 
-QString Versionsnummer() { return Versionstext(DateiVersionMS, DateiVersionLS); }
+QString Versionsnummer()
+{
+    return Versionstext(DateiVersionMS, DateiVersionLS);
+}
 
 TF_Hilfe::TF_Hilfe(QWidget *parent)
     : QDialog(parent)
@@ -91,4 +94,7 @@ void TF_Hilfe::FormCreate()
     Btn_Zurueck->setText(Texte.Txt_Zurueck);
 }
 
-void TF_Hilfe::Btn_ZurueckClick() { reject(); }
+void TF_Hilfe::Btn_ZurueckClick()
+{
+    reject();
+}

@@ -109,9 +109,9 @@ void TestHauptfenster::eingeben(const Eingaben &werte)
     QCOMPARE(QApplication::focusWidget(), gewicht);
     if (!werte.gewicht.isNull())
         QTest::keyClicks(gewicht, werte.gewicht);
-    for (const auto &[name, text] : {std::pair{"Ted_Groesse", werte.groesse},
-                                     std::pair{"Ted_Alter", werte.alter},
-                                     std::pair{"Ted_Geschlecht", werte.geschlecht}}) {
+    for (const auto &[name, text] :
+         {std::pair{"Ted_Groesse", werte.groesse}, std::pair{"Ted_Alter", werte.alter},
+          std::pair{"Ted_Geschlecht", werte.geschlecht}}) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         auto *feld = kind<QLineEdit>(name);
         QCOMPARE(QApplication::focusWidget(), feld);
@@ -156,7 +156,8 @@ void TestHauptfenster::anfangszustand()
 {
     anzeigen();
 
-    QCOMPARE(kind<platform::MaskedWeightEdit>("MaE_Gewicht")->weightText(), QStringLiteral("0  ,0"));
+    QCOMPARE(kind<platform::MaskedWeightEdit>("MaE_Gewicht")->weightText(),
+             QStringLiteral("0  ,0"));
     QVERIFY(kind<QLineEdit>("Ted_Groesse")->text().isEmpty());
     QVERIFY(kind<QLineEdit>("Ted_Alter")->text().isEmpty());
     QVERIFY(kind<QLineEdit>("Ted_Geschlecht")->text().isEmpty());
@@ -213,9 +214,9 @@ void TestHauptfenster::tabulatorReihenfolge()
         reihenfolge << QApplication::focusWidget()->objectName();
     }
 
-    QCOMPARE(reihenfolge, QStringList({"MaE_Gewicht", "Ted_Groesse", "Ted_Alter",
-                                       "Ted_Geschlecht", "Btn_BMIBerechnen", "Btn_Loeschen",
-                                       "Btn_Ende", "Btn_About", "MaE_Gewicht"}));
+    QCOMPARE(reihenfolge, QStringList({"MaE_Gewicht", "Ted_Groesse", "Ted_Alter", "Ted_Geschlecht",
+                                       "Btn_BMIBerechnen", "Btn_Loeschen", "Btn_Ende", "Btn_About",
+                                       "MaE_Gewicht"}));
 }
 
 void TestHauptfenster::berechnung_data()
@@ -225,12 +226,10 @@ void TestHauptfenster::berechnung_data()
     QTest::addColumn<platform::Farbe>("farbe");
     QTest::addColumn<QString>("kategorie");
 
-    QTest::newRow("man, normal weight")
-        << Eingaben{"80,0", "180", "30", "m"} << "24,7" << platform::Farbe(0xB4E0C6)
-        << "Normalgewicht";
-    QTest::newRow("exactly halfway rounds up")
-        << Eingaben{"97", "200", "30", "M"} << "24,3" << platform::Farbe(0xB4E0C6)
-        << "Normalgewicht";
+    QTest::newRow("man, normal weight") << Eingaben{"80,0", "180", "30", "m"} << "24,7"
+                                        << platform::Farbe(0xB4E0C6) << "Normalgewicht";
+    QTest::newRow("exactly halfway rounds up") << Eingaben{"97", "200", "30", "M"} << "24,3"
+                                               << platform::Farbe(0xB4E0C6) << "Normalgewicht";
     QTest::newRow("woman on the bound 24")
         << Eingaben{"96", "200", "40", "W"} << "24,0" << platform::Farbe(0x00FFFF) << "Übergewicht";
     QTest::newRow("girl aged 8") << Eingaben{"45", "150", "8", "f"} << "20,0"
@@ -312,8 +311,9 @@ void TestHauptfenster::umwandlungsfehlerLaesstWerteStehen()
     kind<QLineEdit>("Ted_Alter")->setText(QStringLiteral("5"));
     berechnen();
 
-    QCOMPARE(m_log, Protokoll{"error \"\" is an invalid float.\n\nPress OK to continue; the program "
-                              "keeps everything as it stood.\nPress Abort to end the program now."});
+    QCOMPARE(m_log,
+             Protokoll{"error \"\" is an invalid float.\n\nPress OK to continue; the program "
+                       "keeps everything as it stood.\nPress Abort to end the program now."});
     QCOMPARE(Alter, 30);
     QVERIFY(!Fehler_Alter);
     QCOMPARE(kind<QLabel>("Lbl_BMI")->text(), QStringLiteral("24,7"));
@@ -347,7 +347,8 @@ void TestHauptfenster::loeschenBehaeltGewicht()
 
     QTest::mouseClick(kind<QPushButton>("Btn_Loeschen"), Qt::LeftButton);
 
-    QCOMPARE(kind<platform::MaskedWeightEdit>("MaE_Gewicht")->weightText(), QStringLiteral("   , "));
+    QCOMPARE(kind<platform::MaskedWeightEdit>("MaE_Gewicht")->weightText(),
+             QStringLiteral("   , "));
     QVERIFY(kind<QLineEdit>("Ted_Groesse")->text().isEmpty());
     QVERIFY(kind<QLabel>("Lbl_BMI")->text().isEmpty());
     QVERIFY(kind<QLabel>("Lbl_Art")->text().isEmpty());

@@ -22,9 +22,11 @@ void TestHilfe::texte_data()
     QTest::addColumn<QString>("info");
     QTest::addColumn<QString>("zurueck");
 
-    QTest::newRow("DEU") << "DEU" << "Informationen über den BMI können gefuden werden bei:"
+    QTest::newRow("DEU") << "DEU"
+                         << "Informationen über den BMI können gefuden werden bei:"
                          << "Zurück";
-    QTest::newRow("ENG") << "ENG" << "Information about the BMI can be found at:"
+    QTest::newRow("ENG") << "ENG"
+                         << "Information about the BMI can be found at:"
                          << "Back";
     QTest::newRow("empty table") << "eng" << QString() << QString();
 }

@@ -47,11 +47,13 @@ private:
     Separators m_saved = Separators::current();
 };
 
-void TestNumberConversion::cleanup() {
+void TestNumberConversion::cleanup()
+{
     Separators::setCurrent(m_saved);
 }
 
-void TestNumberConversion::toIntAccepts_data() {
+void TestNumberConversion::toIntAccepts_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<qint32>("expected");
 
@@ -76,13 +78,15 @@ void TestNumberConversion::toIntAccepts_data() {
     QTest::newRow("long hex") << "0x100000001" << 1;
 }
 
-void TestNumberConversion::toIntAccepts() {
+void TestNumberConversion::toIntAccepts()
+{
     QFETCH(QString, text);
     QFETCH(qint32, expected);
     QCOMPARE(NumberConversion::toInt(text), expected);
 }
 
-void TestNumberConversion::toIntRefuses_data() {
+void TestNumberConversion::toIntRefuses_data()
+{
     QTest::addColumn<QString>("text");
 
     QTest::newRow("empty") << "";
@@ -102,12 +106,14 @@ void TestNumberConversion::toIntRefuses_data() {
     QTest::newRow("arabic-indic digit") << QStringLiteral("\u0663");
 }
 
-void TestNumberConversion::toIntRefuses() {
+void TestNumberConversion::toIntRefuses()
+{
     QFETCH(QString, text);
     QVERIFY_THROWS_EXCEPTION(ConversionError, NumberConversion::toInt(text));
 }
 
-void TestNumberConversion::errorMessageQuotesTheText() {
+void TestNumberConversion::errorMessageQuotesTheText()
+{
     try {
         NumberConversion::toInt(QStringLiteral("12 "));
         QFAIL("no exception");
@@ -123,7 +129,8 @@ void TestNumberConversion::errorMessageQuotesTheText() {
     }
 }
 
-void TestNumberConversion::toFloatAccepts_data() {
+void TestNumberConversion::toFloatAccepts_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<Separators>("sep");
     QTest::addColumn<double>("expected");
@@ -144,7 +151,8 @@ void TestNumberConversion::toFloatAccepts_data() {
     QTest::newRow("same char") << "1,5" << sameChar << 1.5;
 }
 
-void TestNumberConversion::toFloatAccepts() {
+void TestNumberConversion::toFloatAccepts()
+{
     QFETCH(QString, text);
     QFETCH(Separators, sep);
     QFETCH(double, expected);
@@ -153,7 +161,8 @@ void TestNumberConversion::toFloatAccepts() {
     QCOMPARE(std::signbit(value), std::signbit(expected));
 }
 
-void TestNumberConversion::toFloatRefuses_data() {
+void TestNumberConversion::toFloatRefuses_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<Separators>("sep");
 
@@ -177,13 +186,15 @@ void TestNumberConversion::toFloatRefuses_data() {
     QTest::newRow("same char twice") << "1,2,3" << sameChar;
 }
 
-void TestNumberConversion::toFloatRefuses() {
+void TestNumberConversion::toFloatRefuses()
+{
     QFETCH(QString, text);
     QFETCH(Separators, sep);
     QVERIFY_THROWS_EXCEPTION(ConversionError, NumberConversion::toFloat(text, sep));
 }
 
-void TestNumberConversion::formatFixed1_data() {
+void TestNumberConversion::formatFixed1_data()
+{
     QTest::addColumn<double>("value");
     QTest::addColumn<Separators>("sep");
     QTest::addColumn<QString>("expected");
@@ -204,19 +215,22 @@ void TestNumberConversion::formatFixed1_data() {
     QTest::newRow("huge") << 1e20 << comma << "100.000.000.000.000.000.000,0";
 }
 
-void TestNumberConversion::formatFixed1() {
+void TestNumberConversion::formatFixed1()
+{
     QFETCH(double, value);
     QFETCH(Separators, sep);
     QFETCH(QString, expected);
     QCOMPARE(NumberConversion::formatFixed1(value, sep), expected);
 }
 
-void TestNumberConversion::separatorsFromLocale() {
+void TestNumberConversion::separatorsFromLocale()
+{
     QCOMPARE(Separators::fromLocale(QLocale(QLocale::German, QLocale::Germany)), comma);
     QCOMPARE(Separators::fromLocale(QLocale(QLocale::English, QLocale::UnitedStates)), point);
 }
 
-void TestNumberConversion::currentSeparatorsAreTheDefault() {
+void TestNumberConversion::currentSeparatorsAreTheDefault()
+{
     Separators::setCurrent(comma);
     QCOMPARE(NumberConversion::toFloat(QStringLiteral("80,5")), 80.5);
     QCOMPARE(NumberConversion::formatFixed1(1234.5), QStringLiteral("1.234,5"));

@@ -26,7 +26,7 @@ void schreiben(const QString &pfad, const QByteArray &inhalt)
 }
 
 QByteArray initAbschnitt(const char *fenster = "FensterHoehe=0\r\nFensterBreit=0\r\n"
-                                              "FensterOben=0\r\nFensterLinks=0\r\n")
+                                               "FensterOben=0\r\nFensterLinks=0\r\n")
 {
     return QByteArray("[Init]\r\nScreenHeight=1024\r\nScreenWidth=1280\r\n") + fenster;
 }
@@ -87,8 +87,12 @@ void TestStart::texteWaehlen_data()
     QTest::addColumn<QString>("titel");
     QTest::addColumn<QString>("kat8");
 
-    QTest::newRow("German") << "DEU" << "Dein Body Mass Index" << "Adipositas Grad II";
-    QTest::newRow("English") << "ENG" << "Your Body Mass Index" << "Obesity Grad II";
+    QTest::newRow("German") << "DEU"
+                            << "Dein Body Mass Index"
+                            << "Adipositas Grad II";
+    QTest::newRow("English") << "ENG"
+                             << "Your Body Mass Index"
+                             << "Obesity Grad II";
     QTest::newRow("lower case deu") << "deu" << QString() << QString();
     QTest::newRow("lower case eng") << "eng" << QString() << QString();
     QTest::newRow("empty") << "" << QString() << QString();
@@ -120,7 +124,8 @@ void TestStart::texteSprachbesonderheiten()
     QVERIFY(!deutsch.Txt_Lizenz.contains(QChar(0x2013)));
     QVERIFY(englisch.Txt_Lizenz.contains(QChar(0x2013)));
     QCOMPARE(deutsch.Txt_Groesse, QStringLiteral("Deine Größe (cm)"));
-    QCOMPARE(englisch.Txt_Fehler_Gewicht, QStringLiteral("The weight must be equal or greater as 0!"));
+    QCOMPARE(englisch.Txt_Fehler_Gewicht,
+             QStringLiteral("The weight must be equal or greater as 0!"));
 
     // Two lines, the address the same in both languages.
     const QStringList de = deutsch.Txt_Info.split(QChar(13));
@@ -266,12 +271,11 @@ void TestStart::meldung_data()
 
     QTest::newRow("three lines") << false << QStringList{"a", "b", "c"}
                                  << Protokoll{"message a\nb\nc"};
-    QTest::newRow("empty middle line kept") << false << QStringList{"a", "", "c"}
-                                            << Protokoll{"message a\n\nc"};
+    QTest::newRow("empty middle line kept")
+        << false << QStringList{"a", "", "c"} << Protokoll{"message a\n\nc"};
     QTest::newRow("two lines") << true << QStringList{"a", "b", ""}
                                << Protokoll{"tone 880", "message a\nb"};
-    QTest::newRow("first line only") << false << QStringList{"a", "", ""}
-                                     << Protokoll{"message a"};
+    QTest::newRow("first line only") << false << QStringList{"a", "", ""} << Protokoll{"message a"};
     QTest::newRow("nothing to show, tone still sounds")
         << true << QStringList{"", "", ""} << Protokoll{"tone 880"};
     QTest::newRow("nothing at all") << false << QStringList{"", "", ""} << Protokoll{};

@@ -10,7 +10,9 @@ namespace platform {
 class ConversionError : public std::runtime_error {
 public:
     explicit ConversionError(const QString &message)
-        : std::runtime_error(message.toStdString()) {}
+        : std::runtime_error(message.toStdString())
+    {
+    }
 
     QString message() const { return QString::fromUtf8(what()); }
 };

@@ -12,12 +12,14 @@ namespace platform {
 
 namespace {
 
-bool isBlank(QChar c) {
+bool isBlank(QChar c)
+{
     return c == u' ' || c == u'\t';
 }
 
 // ASCII only: QChar::isDigit() would also let other scripts' digits through.
-int digitValue(QChar c) {
+int digitValue(QChar c)
+{
     const char16_t u = c.unicode();
     if (u >= u'0' && u <= u'9')
         return u - u'0';
@@ -28,19 +30,23 @@ int digitValue(QChar c) {
     return -1;
 }
 
-bool isDecimalDigit(QChar c) {
+bool isDecimalDigit(QChar c)
+{
     return c >= u'0' && c <= u'9';
 }
 
-[[noreturn]] void refuseInteger(const QString &text) {
+[[noreturn]] void refuseInteger(const QString &text)
+{
     throw ConversionError(QStringLiteral("\"%1\" is an invalid integer").arg(text));
 }
 
-[[noreturn]] void refuseFloat(const QString &text) {
+[[noreturn]] void refuseFloat(const QString &text)
+{
     throw ConversionError(QStringLiteral("\"%1\" is an invalid float").arg(text));
 }
 
-QString grouped(const QString &digits, QChar thousands) {
+QString grouped(const QString &digits, QChar thousands)
+{
     QString result;
     result.reserve(digits.size() + digits.size() / 3);
     const qsizetype n = digits.size();
@@ -54,14 +60,16 @@ QString grouped(const QString &digits, QChar thousands) {
 
 } // namespace
 
-qint32 NumberConversion::toInt(const QString &text) {
+qint32 NumberConversion::toInt(const QString &text)
+{
     const std::optional<qint32> value = tryToInt(text);
     if (!value)
         refuseInteger(text);
     return *value;
 }
 
-std::optional<qint32> NumberConversion::tryToInt(const QString &text) {
+std::optional<qint32> NumberConversion::tryToInt(const QString &text)
+{
     const qsizetype n = text.size();
     qsizetype i = 0;
     while (i < n && isBlank(text.at(i)))
@@ -108,7 +116,8 @@ std::optional<qint32> NumberConversion::tryToInt(const QString &text) {
     return static_cast<qint32>(value);
 }
 
-double NumberConversion::toFloat(const QString &text, const Separators &sep) {
+double NumberConversion::toFloat(const QString &text, const Separators &sep)
+{
     if (sep.thousands != sep.decimal && text.contains(sep.thousands))
         refuseFloat(text);
     if (sep.decimal != u'.' && text.contains(u'.'))
@@ -181,7 +190,8 @@ double NumberConversion::toFloat(const QString &text, const Separators &sep) {
     return value;
 }
 
-QString NumberConversion::formatFixed1(double value, const Separators &sep) {
+QString NumberConversion::formatFixed1(double value, const Separators &sep)
+{
     if (!std::isfinite(value))
         return QString::number(value);
 

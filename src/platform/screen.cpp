@@ -35,7 +35,10 @@ QSize Screen::primarySize()
     return {int(std::lround(logical.width() * ratio)), int(std::lround(logical.height() * ratio))};
 }
 
-void Screen::overridePrimarySize(const std::optional<QSize> &size) { overridden() = size; }
+void Screen::overridePrimarySize(const std::optional<QSize> &size)
+{
+    overridden() = size;
+}
 
 void Screen::placeWindow(QWidget *window, const QPoint &designed)
 {

@@ -6,14 +6,16 @@ namespace platform {
 
 namespace {
 
-Separators &storage() {
+Separators &storage()
+{
     static Separators separators = Separators::fromLocale(QLocale::system());
     return separators;
 }
 
 } // namespace
 
-Separators Separators::fromLocale(const QLocale &locale) {
+Separators Separators::fromLocale(const QLocale &locale)
+{
     Separators result;
     const QString decimal = locale.decimalPoint();
     const QString group = locale.groupSeparator();
@@ -27,11 +29,13 @@ Separators Separators::fromLocale(const QLocale &locale) {
     return result;
 }
 
-const Separators &Separators::current() {
+const Separators &Separators::current()
+{
     return storage();
 }
 
-void Separators::setCurrent(const Separators &separators) {
+void Separators::setCurrent(const Separators &separators)
+{
     storage() = separators;
 }
 

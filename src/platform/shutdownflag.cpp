@@ -8,7 +8,10 @@ ShutdownFlag &ShutdownFlag::instance()
     return flag;
 }
 
-bool ShutdownFlag::isSet() { return instance().m_set; }
+bool ShutdownFlag::isSet()
+{
+    return instance().m_set;
+}
 
 void ShutdownFlag::set()
 {
@@ -19,6 +22,9 @@ void ShutdownFlag::set()
     emit flag.raised();
 }
 
-void ShutdownFlag::reset() { instance().m_set = false; }
+void ShutdownFlag::reset()
+{
+    instance().m_set = false;
+}
 
 } // namespace platform
