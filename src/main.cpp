@@ -2,6 +2,8 @@
 #include "u_bmi.h"
 #include "u_start.h"
 
+#include <QIcon>
+
 int main(int argc, char *argv[])
 {
     QGuiApplication::setApplicationDisplayName(QStringLiteral("BMI"));
@@ -12,6 +14,7 @@ int main(int argc, char *argv[])
         Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
 
     platform::Application app(argc, argv);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/bmi.png")));
 
     if (!Programm_Start())
         return 0;
