@@ -6,8 +6,9 @@
 
 int main(int argc, char *argv[])
 {
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("BMI"));
-    QGuiApplication::setApplicationName(QStringLiteral("bmi"));
+    // The title of the running program and of its message boxes. Not the
+    // display name: Qt would append that to every window caption.
+    QCoreApplication::setApplicationName(QStringLiteral("BMI"));
     // Layouts are designed at 96 dpi; Qt scales them to the screen's density
     // without rounding the factor to whole numbers.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(

@@ -1,6 +1,7 @@
 #include "u_bmi.h"
 
 #include "platform/colorlabel.h"
+#include "platform/errorreport.h"
 #include "platform/fittinglabel.h"
 #include "platform/maskedweightedit.h"
 #include "platform/messagedialog.h"
@@ -191,11 +192,17 @@ TF_RazaZAZ::TF_RazaZAZ(QWidget *parent)
     setTabOrder(Btn_Loeschen, Btn_Ende);
     setTabOrder(Btn_Ende, Btn_About);
 
-    connect(Btn_BMIBerechnen, &QPushButton::clicked, this, &TF_RazaZAZ::Btn_BMIBerechnenClick);
-    connect(Btn_Loeschen, &QPushButton::clicked, this, &TF_RazaZAZ::Btn_LoeschenClick);
-    connect(Btn_Ende, &QPushButton::clicked, this, &TF_RazaZAZ::Btn_EndeClick);
-    connect(Btn_About, &QPushButton::clicked, this, &TF_RazaZAZ::Btn_AboutClick);
-    connect(MaE_Gewicht, &platform::MaskedWeightEdit::exited, this, &TF_RazaZAZ::MaE_GewichtExit);
+    using platform::ErrorReport;
+    connect(Btn_BMIBerechnen, &QPushButton::clicked, this,
+            ErrorReport::guard(this, &TF_RazaZAZ::Btn_BMIBerechnenClick));
+    connect(Btn_Loeschen, &QPushButton::clicked, this,
+            ErrorReport::guard(this, &TF_RazaZAZ::Btn_LoeschenClick));
+    connect(Btn_Ende, &QPushButton::clicked, this,
+            ErrorReport::guard(this, &TF_RazaZAZ::Btn_EndeClick));
+    connect(Btn_About, &QPushButton::clicked, this,
+            ErrorReport::guard(this, &TF_RazaZAZ::Btn_AboutClick));
+    connect(MaE_Gewicht, &platform::MaskedWeightEdit::exited, this,
+            ErrorReport::guard(this, &TF_RazaZAZ::MaE_GewichtExit));
 
     platform::Screen::placeWindow(this, Entwurf::FensterPlatz);
     FormCreate();

@@ -90,7 +90,7 @@ private:
 #define BMI_TEST_MAIN(TestClass)                                                                   \
     int main(int argc, char *argv[])                                                               \
     {                                                                                              \
-        QGuiApplication::setApplicationDisplayName(QStringLiteral("BMI"));                         \
+        QCoreApplication::setApplicationName(QStringLiteral("BMI"));                               \
         platform::Application app(argc, argv);                                                     \
         TestClass test;                                                                            \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \

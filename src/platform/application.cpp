@@ -4,7 +4,6 @@
 #include "platform/separators.h"
 #include "platform/shutdownflag.h"
 
-#include <cstdlib>
 #include <exception>
 
 namespace platform {
@@ -20,8 +19,8 @@ bool Application::notify(QObject *receiver, QEvent *event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception &error) {
-        if (ErrorReport::show(QString::fromUtf8(error.what())) == ErrorReport::Choice::Abort)
-            std::_Exit(EXIT_FAILURE); // "at once": nothing is saved at the end anyway
+        // The last resort for a handler that was not guarded where it is bound.
+        ErrorReport::handle(error);
         return false;
     }
 }

@@ -1,7 +1,9 @@
 #include "platform/errorreport.h"
 
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QMessageBox>
+
+#include <cstdlib>
 
 namespace platform {
 
@@ -14,7 +16,7 @@ ErrorReport::Choice ErrorReport::show(const QString &message)
 {
     QMessageBox box;
     box.setObjectName(QStringLiteral("ErrorReport"));
-    box.setWindowTitle(QGuiApplication::applicationDisplayName());
+    box.setWindowTitle(QCoreApplication::applicationName());
     box.setIcon(QMessageBox::Critical);
     box.setTextFormat(Qt::PlainText);
     box.setText(message + QLatin1String(".\n\n") + QLatin1String(Advice));
@@ -23,6 +25,12 @@ ErrorReport::Choice ErrorReport::show(const QString &message)
     box.setEscapeButton(QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
     return box.exec() == QMessageBox::Abort ? Choice::Abort : Choice::Continue;
+}
+
+void ErrorReport::handle(const std::exception &error)
+{
+    if (show(QString::fromUtf8(error.what())) == Choice::Abort)
+        std::_Exit(EXIT_FAILURE); // "at once": nothing is saved at the end anyway
 }
 
 } // namespace platform

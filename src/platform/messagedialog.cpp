@@ -3,7 +3,7 @@
 #include "platform/linebreaks.h"
 #include "platform/shutdownflag.h"
 
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QMessageBox>
 
 namespace platform {
@@ -17,7 +17,7 @@ void MessageDialog::show(const QString &text)
 
     QMessageBox box;
     box.setObjectName(QStringLiteral("MessageDialog"));
-    box.setWindowTitle(QGuiApplication::applicationDisplayName());
+    box.setWindowTitle(QCoreApplication::applicationName());
     box.setIcon(QMessageBox::NoIcon);
     box.setTextFormat(Qt::PlainText);
     box.setText(withLineFeeds(text));
