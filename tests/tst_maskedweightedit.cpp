@@ -1,6 +1,7 @@
 #include "platform/maskedweightedit.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -18,6 +19,21 @@ namespace {
 
 enum class Leave { Tab, Backtab, Mouse, Shortcut, Other, AnotherWindow, Popup };
 enum class Enter { Tab, Backtab, Shortcut, Mouse, Other };
+
+// Counts the Escape presses that reach the watched object, as a dialog would see them.
+class EscapeCounter : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 } // namespace
 
@@ -101,54 +117,44 @@ void TestMaskedWeightEdit::typing_data()
     QTest::addColumn<QTestEventList>("keys");
     QTest::addColumn<QString>("expected");
 
-    auto row = [](const char *name, const QString &start, const QString &typed,
-                  std::initializer_list<Qt::Key> thenKeys, const QString &expected) {
+    // Cursor keys first, then the typed text, then editing keys.
+    using Keys = std::initializer_list<Qt::Key>;
+    auto row = [](const char *name, const QString &start, Keys moves, const QString &typed,
+                  Keys edits, const QString &expected) {
         QTestEventList keys;
+        for (Qt::Key key : moves)
+            keys.addKeyClick(key);
         keys.addKeyClicks(typed);
-        for (Qt::Key key : thenKeys)
+        for (Qt::Key key : edits)
             keys.addKeyClick(key);
         QTest::newRow(name) << start << keys << expected;
     };
-    row("three digits", "", "805", {}, "805, ");
-    row("fourth digit skips the comma", "", "8056", {}, "805,6");
-    row("fifth digit refused", "", "80567", {}, "805,6");
-    row("comma jumps behind the fixed comma", "", "80,5", {}, "80 ,5");
-    row("leading comma", "", ",7", {}, "   ,7");
-    row("second comma ignored", "", "8,,5", {}, "8  ,5");
-    row("point ignored", "", "8.0", {}, "80 , ");
-    row("letters ignored", "", "a8Bz0", {}, "80 , ");
-    row("blank character refused", "", "_8", {}, "8  , ");
-    row("space refused", "", " 8 0", {}, "80 , ");
-    row("signs refused", "", "-8+", {}, "8  , ");
-    row("first digit blanks a filled box", "123,4", "7", {}, "7  , ");
-    row("backspace blanks the last digit", "", "805", {Qt::Key_Backspace}, "80 , ");
-    row("backspace steps over the comma", "", "8056", {Qt::Key_Backspace, Qt::Key_Backspace},
+    const QString filled = QStringLiteral("123,4");
+    row("three digits", "", {}, "805", {}, "805, ");
+    row("fourth digit skips the comma", "", {}, "8056", {}, "805,6");
+    row("fifth digit refused", "", {}, "80567", {}, "805,6");
+    row("comma jumps behind the fixed comma", "", {}, "80,5", {}, "80 ,5");
+    row("leading comma", "", {}, ",7", {}, "   ,7");
+    row("second comma ignored", "", {}, "8,,5", {}, "8  ,5");
+    row("point ignored", "", {}, "8.0", {}, "80 , ");
+    row("letters ignored", "", {}, "a8Bz0", {}, "80 , ");
+    row("blank character refused", "", {}, "_8", {}, "8  , ");
+    row("space refused", "", {}, " 8 0", {}, "80 , ");
+    row("signs refused", "", {}, "-8+", {}, "8  , ");
+    row("first digit blanks a filled box", filled, {}, "7", {}, "7  , ");
+    row("typing overwrites", filled, {Qt::Key_Home, Qt::Key_Right}, "5", {}, "153,4");
+    row("overwriting skips the comma", filled, {Qt::Key_Home, Qt::Key_Right, Qt::Key_Right}, "56",
+        {}, "125,6");
+    row("backspace blanks the last digit", "", {}, "805", {Qt::Key_Backspace}, "80 , ");
+    row("backspace steps over the comma", "", {}, "8056", {Qt::Key_Backspace, Qt::Key_Backspace},
         "80 , ");
-    row("backspace on the selection blanks all", "123,4", "", {Qt::Key_Backspace}, "   , ");
-    row("delete on the selection blanks all", "123,4", "", {Qt::Key_Delete}, "   , ");
-    row("delete blanks the place at the cursor", "123,4", "",
-        {Qt::Key_Home, Qt::Key_Right, Qt::Key_Delete}, "1 3,4");
-    row("delete behind the comma", "123,4", "", {Qt::Key_End, Qt::Key_Left, Qt::Key_Delete},
+    row("backspace on the selection blanks all", filled, {}, "", {Qt::Key_Backspace}, "   , ");
+    row("delete on the selection blanks all", filled, {}, "", {Qt::Key_Delete}, "   , ");
+    row("delete blanks the place at the cursor", filled, {Qt::Key_Home, Qt::Key_Right}, "",
+        {Qt::Key_Delete}, "1 3,4");
+    row("delete behind the comma", filled, {Qt::Key_End, Qt::Key_Left}, "", {Qt::Key_Delete},
         "123, ");
-
-    QTestEventList overwrite;
-    overwrite.addKeyClick(Qt::Key_Home);
-    overwrite.addKeyClick(Qt::Key_Right);
-    overwrite.addKeyClicks("5");
-    QTest::newRow("typing overwrites") << "123,4" << overwrite << "153,4";
-
-    QTestEventList acrossComma;
-    acrossComma.addKeyClick(Qt::Key_Home);
-    acrossComma.addKeyClick(Qt::Key_Right);
-    acrossComma.addKeyClick(Qt::Key_Right);
-    acrossComma.addKeyClicks("56");
-    QTest::newRow("overwriting skips the comma") << "123,4" << acrossComma << "125,6";
-
-    QTestEventList deleteThenType;
-    deleteThenType.addKeyClick(Qt::Key_Home);
-    deleteThenType.addKeyClick(Qt::Key_Delete);
-    deleteThenType.addKeyClicks("9");
-    QTest::newRow("delete keeps the cursor") << "123,4" << deleteThenType << "923,4";
+    row("delete keeps the cursor", filled, {Qt::Key_Home, Qt::Key_Delete}, "9", {}, "923,4");
 }
 
 void TestMaskedWeightEdit::typing()
@@ -324,12 +330,15 @@ void TestMaskedWeightEdit::escapeIsConsumed()
 {
     QShortcut shortcut(Qt::Key_Escape, m_window.get());
     QSignalSpy shortcutSpy(&shortcut, &QShortcut::activated);
+    EscapeCounter reachingWindow;
+    m_window->installEventFilter(&reachingWindow);
 
     QVERIFY(tabIn());
     QTest::keyClicks(m_box, "12");
     QTest::keyClick(m_box, Qt::Key_Escape);
     QCOMPARE(m_box->weightText(), QStringLiteral("   , "));
     QCOMPARE(shortcutSpy.count(), 0);
+    QCOMPARE(reachingWindow.count, 0);
 
     // Escape still reaches the window when the box is not the focus.
     QTest::keyClick(m_box, Qt::Key_Tab);
@@ -359,7 +368,9 @@ void TestMaskedWeightEdit::exited()
     QVERIFY(tabIn());
     QTest::keyClicks(m_box, "805");
     QString textOnExit;
-    connect(m_box, &MaskedWeightEdit::exited, m_box, [&] { textOnExit = m_box->weightText(); });
+    // Declared after the string so the connection dies first, even on an early return.
+    QObject receiver;
+    connect(m_box, &MaskedWeightEdit::exited, &receiver, [&] { textOnExit = m_box->weightText(); });
     QSignalSpy spy(m_box, &MaskedWeightEdit::exited);
 
     QWidget anotherWindow;
@@ -420,12 +431,13 @@ void TestMaskedWeightEdit::throwingSlotLeavesBoxSane()
     m_box->setWeightText("72,5");
     QVERIFY(tabIn());
     QTest::keyClicks(m_box, "8");
-    auto connection = connect(m_box, &MaskedWeightEdit::exited, m_box,
-                              [] { throw std::runtime_error("commit failed"); });
-
-    QFocusEvent focusOut(QEvent::FocusOut, Qt::TabFocusReason);
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error, QApplication::sendEvent(m_box, &focusOut));
-    disconnect(connection);
+    {
+        QObject thrower;
+        connect(m_box, &MaskedWeightEdit::exited, &thrower,
+                [] { throw std::runtime_error("commit failed"); });
+        QFocusEvent focusOut(QEvent::FocusOut, Qt::TabFocusReason);
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, QApplication::sendEvent(m_box, &focusOut));
+    }
 
     // The throw did not keep the old visit open: the next one starts from the current text.
     QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
