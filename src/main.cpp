@@ -9,6 +9,8 @@ int main(int argc, char *argv[])
     // The title of the running program and of its message boxes. Not the
     // display name: Qt would append that to every window caption.
     QCoreApplication::setApplicationName(QStringLiteral("BMI"));
+    // Lets Wayland compositors match the window to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.bmi"));
     // Layouts are designed at 96 dpi; Qt scales them to the screen's density
     // without rounding the factor to whole numbers.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
