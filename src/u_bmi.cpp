@@ -110,8 +110,10 @@ QLabel *Panel(QLabel *panel, const QFont &schrift, Qt::Alignment ausrichtung)
     return panel;
 }
 
-QLabel *Beschriftung(QLabel *label, const QPoint &platz)
+// A caption that sizes itself to its text from its designed place.
+QLabel *Beschriftung(QLabel *label, const char *name, const QPoint &platz)
 {
+    label->setObjectName(QLatin1String(name));
     label->setFont(Arial(Entwurf::Schrift));
     label->move(platz);
     return label;
@@ -149,14 +151,13 @@ TF_RazaZAZ::TF_RazaZAZ(QWidget *parent)
           Eingabefeld(Bauen(new QLineEdit(this), "Ted_Groesse", Entwurf::Ted_Groesse), 0, true))
     , Btn_BMIBerechnen(Bauen(new QPushButton(this), "Btn_BMIBerechnen", Entwurf::Btn_BMIBerechnen))
     , Btn_Loeschen(Bauen(new QPushButton(this), "Btn_Loeschen", Entwurf::Btn_Loeschen))
-    , Lbl_Groesse(Beschriftung(Bauen(new QLabel(this), "Lbl_Groesse", {}), Entwurf::Lbl_Groesse))
-    , Lbl_Gewicht(Beschriftung(Bauen(new QLabel(this), "Lbl_Gewicht", {}), Entwurf::Lbl_Gewicht))
-    , Lbl_Alter(Beschriftung(Bauen(new QLabel(this), "Lbl_Alter", {}), Entwurf::Lbl_Alter))
+    , Lbl_Groesse(Beschriftung(new QLabel(this), "Lbl_Groesse", Entwurf::Lbl_Groesse))
+    , Lbl_Gewicht(Beschriftung(new QLabel(this), "Lbl_Gewicht", Entwurf::Lbl_Gewicht))
+    , Lbl_Alter(Beschriftung(new QLabel(this), "Lbl_Alter", Entwurf::Lbl_Alter))
     , Ted_Alter(Eingabefeld(Bauen(new QLineEdit(this), "Ted_Alter", Entwurf::Ted_Alter), 2, true))
     , Ted_Geschlecht(Eingabefeld(
           Bauen(new QLineEdit(this), "Ted_Geschlecht", Entwurf::Ted_Geschlecht), 1, false))
-    , Lbl_Geschlecht(
-          Beschriftung(Bauen(new QLabel(this), "Lbl_Geschlecht", {}), Entwurf::Lbl_Geschlecht))
+    , Lbl_Geschlecht(Beschriftung(new QLabel(this), "Lbl_Geschlecht", Entwurf::Lbl_Geschlecht))
     , Lbl_Ergebnis(Bauen(new QLabel(this), "Lbl_Ergebnis", Entwurf::Lbl_Ergebnis))
     , Pan_BMI(Bauen(new QFrame(this), "Pan_BMI", Entwurf::Pan_BMI))
     , Lbl_BMI(Bauen(new platform::FittingLabel(Pan_BMI), "Lbl_BMI", Entwurf::Lbl_BMI))
@@ -191,6 +192,12 @@ TF_RazaZAZ::TF_RazaZAZ(QWidget *parent)
     setTabOrder(Btn_BMIBerechnen, Btn_Loeschen);
     setTabOrder(Btn_Loeschen, Btn_Ende);
     setTabOrder(Btn_Ende, Btn_About);
+
+    // Screen readers name each box after the caption in front of it.
+    Lbl_Gewicht->setBuddy(MaE_Gewicht);
+    Lbl_Groesse->setBuddy(Ted_Groesse);
+    Lbl_Alter->setBuddy(Ted_Alter);
+    Lbl_Geschlecht->setBuddy(Ted_Geschlecht);
 
     using platform::ErrorReport;
     connect(Btn_BMIBerechnen, &QPushButton::clicked, this,
@@ -241,6 +248,9 @@ void TF_RazaZAZ::Btn_LoeschenClick()
     Lbl_BMI->setFittedText(QString());
     Lbl_Art->setFarbe(platform::KeineFarbe);
     Lbl_Art->clear();
+    // An empty display has nothing to say; its caption is read out on its own.
+    Lbl_BMI->setAccessibleName(QString());
+    Btn_BMIBerechnen->setAccessibleDescription(QString());
 }
 
 void TF_RazaZAZ::Btn_EndeClick()
@@ -325,6 +335,10 @@ void TF_RazaZAZ::Ted_GeschlechtCheck()
 
 void TF_RazaZAZ::Btn_BMIBerechnenClick()
 {
+    // A screen reader presses the button without moving the focus; the
+    // weight is then committed as leaving the box would have done.
+    if (MaE_Gewicht->hasFocus())
+        MaE_GewichtExit();
     MaE_GewichtCheck();
     Ted_GroesseCheck();
     Ted_AlterCheck();
@@ -335,6 +349,19 @@ void TF_RazaZAZ::Btn_BMIBerechnenClick()
     BMI_Wert = BMI_Berechnen(Gewicht, Groesse);
     BMI_Farbe(BMI_Wert, Alter, Geschlecht);
     Lbl_BMI->setFittedText(platform::NumberConversion::formatFixed1(BMI_Wert));
+    ErgebnisAnsagen();
+}
+
+// Qt 6.4 has no announcement event. Screen readers read out a changed description of the
+// control that has the focus, which after a key press or a click is the calculate button; the
+// displays' own names change as well, for those who go and look.
+void TF_RazaZAZ::ErgebnisAnsagen()
+{
+    const QString bmi = (Texte.Txt_Ergebnis + u' ' + Lbl_BMI->text()).trimmed();
+    Lbl_BMI->setAccessibleName(bmi);
+    const QString kategorie = Lbl_Art->text();
+    Btn_BMIBerechnen->setAccessibleDescription(
+        kategorie.isEmpty() ? bmi : bmi + QStringLiteral(", ") + kategorie);
 }
 
 void TF_RazaZAZ::BMI_Farbe(float BMI, qint32 Alter, QChar Geschlecht)

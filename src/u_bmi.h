@@ -53,6 +53,7 @@ private:
     void Ted_AlterCheck();
     void Ted_GeschlechtCheck();
     void Btn_BMIBerechnenClick();
+    void ErgebnisAnsagen();
     void Btn_LoeschenClick();
     void Btn_EndeClick();
     void Btn_AboutClick();

@@ -7,6 +7,7 @@
 #include "u_bmi.h"
 #include "u_start.h"
 
+#include <QAccessible>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,13 @@ const QString Altersmeldung = QStringLiteral("Das Alter muß größer als 6 sein
 struct Eingaben {
     QString gewicht, groesse, alter, geschlecht;
 };
+
+// What a screen reader is told about WIDGET.
+QString zugaenglich(QWidget *widget, QAccessible::Text was)
+{
+    QAccessibleInterface *schnittstelle = QAccessible::queryAccessibleInterface(widget);
+    return schnittstelle ? schnittstelle->text(was) : QStringLiteral("<not accessible>");
+}
 
 } // namespace
 
@@ -45,9 +53,11 @@ private slots:
     void umwandlungsfehlerLaesstWerteStehen();
     void gewichtsfeldMitKommaUnterPunktTrenner();
     void loeschenBehaeltGewicht();
+    void knopfdruckOhneFokuswechselUebernimmtGewicht();
     void hilfeFensterOeffnetUndSchliesst();
     void endeSchliesstFenster();
     void schliessenWaehrendTon();
+    void zugaenglichkeit();
 
 private:
     template <typename T> T *kind(const char *name)
@@ -367,6 +377,22 @@ void TestHauptfenster::loeschenBehaeltGewicht()
     QCOMPARE(kind<QLabel>("Lbl_BMI")->text(), QStringLiteral("20,0"));
 }
 
+void TestHauptfenster::knopfdruckOhneFokuswechselUebernimmtGewicht()
+{
+    anzeigen();
+    eingeben({"80", "180", "30", "m"});
+    auto *gewicht = kind<platform::MaskedWeightEdit>("MaE_Gewicht");
+    gewicht->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(gewicht, QStringLiteral("97"));
+
+    // As a screen reader's press action: the focus stays in the weight box.
+    kind<QPushButton>("Btn_BMIBerechnen")->click();
+
+    QCOMPARE(m_log, Protokoll{});
+    QCOMPARE(Gewicht, 97.0);
+    QCOMPARE(kind<QLabel>("Lbl_BMI")->text(), QStringLiteral("29,9"));
+}
+
 void TestHauptfenster::hilfeFensterOeffnetUndSchliesst()
 {
     anzeigen();
@@ -410,6 +436,40 @@ void TestHauptfenster::schliessenWaehrendTon()
     QCOMPARE(m_log, Protokoll{"tone 1000"});
     QVERIFY(!m_ton->playing());
     QVERIFY(!m_fenster->isVisible());
+}
+
+void TestHauptfenster::zugaenglichkeit()
+{
+    anzeigen();
+
+    for (const auto &[name, feld] :
+         {std::pair{"Lbl_Gewicht", "MaE_Gewicht"}, std::pair{"Lbl_Groesse", "Ted_Groesse"},
+          std::pair{"Lbl_Alter", "Ted_Alter"}, std::pair{"Lbl_Geschlecht", "Ted_Geschlecht"}}) {
+        auto *label = kind<QLabel>(name);
+        QCOMPARE(label->buddy(), kind<QWidget>(feld));
+        QVERIFY(!label->text().isEmpty());
+        QCOMPARE(zugaenglich(kind<QWidget>(feld), QAccessible::Name), label->text());
+    }
+    auto *knopf = kind<QPushButton>("Btn_BMIBerechnen");
+    auto *bmi = kind<QLabel>("Lbl_BMI");
+    auto *art = kind<QLabel>("Lbl_Art");
+    QCOMPARE(zugaenglich(knopf, QAccessible::Name), QStringLiteral("BMI berechnen"));
+    QVERIFY(zugaenglich(bmi, QAccessible::Name).isEmpty());
+    QVERIFY(zugaenglich(knopf, QAccessible::Description).isEmpty());
+
+    eingeben({"80,0", "180", "30", "m"});
+    berechnen();
+
+    QCOMPARE(zugaenglich(bmi, QAccessible::Name), QStringLiteral("Raza ZAZ beträgt 24,7"));
+    QCOMPARE(zugaenglich(art, QAccessible::Name), QStringLiteral("Normalgewicht"));
+    // The result is read out from the button that was pressed.
+    QCOMPARE(zugaenglich(knopf, QAccessible::Description),
+             QStringLiteral("Raza ZAZ beträgt 24,7, Normalgewicht"));
+
+    QTest::mouseClick(kind<QPushButton>("Btn_Loeschen"), Qt::LeftButton);
+    QVERIFY(zugaenglich(bmi, QAccessible::Name).isEmpty());
+    QVERIFY(zugaenglich(art, QAccessible::Name).isEmpty());
+    QVERIFY(zugaenglich(knopf, QAccessible::Description).isEmpty());
 }
 
 BMI_TEST_MAIN(TestHauptfenster)

@@ -1,0 +1,305 @@
+#!/usr/bin/env bash
+# Meets the real program as a screen reader does: on a virtual X screen, with its own D-Bus
+# session and AT-SPI accessibility bus. a11y_check.py finds the boxes and buttons by role and
+# name, fills them, presses calculate and checks the names and events that carry the result.
+#
+# Usage: run_a11y_test.sh PATH/TO/bmi
+# Needs Xvfb (xvfb), xdotool, dbus-daemon and dbus-send (dbus), at-spi-bus-launcher
+# (at-spi2-core) and Debian's /usr/bin/python3 with pyatspi (python3-pyatspi, python3-gi,
+# gir1.2-atspi-2.0); without them it exits 77, which ctest counts as skipped.
+# A11Y_KEEP=1 keeps the work folder (logs); it is also kept when a case fails.
+
+set -euo pipefail
+
+if [[ $# -ne 1 ]]; then
+    echo "usage: $0 PATH/TO/bmi" >&2
+    exit 2
+fi
+BMI=$(realpath -- "$1")
+if [[ ! -x $BMI ]]; then
+    echo "not an executable program: $1" >&2
+    exit 2
+fi
+HERE=$(cd -- "$(dirname -- "$0")" && pwd)
+# pyatspi comes from Debian's packages, which only the system's interpreter sees.
+PYTHON=/usr/bin/python3
+
+skip() {
+    echo "SKIP: $1 (packages xvfb, xdotool, dbus, at-spi2-core, python3-pyatspi, python3-gi," \
+        "gir1.2-atspi-2.0)"
+    exit 77
+}
+for tool in Xvfb xdotool dbus-daemon dbus-send; do
+    command -v "$tool" >/dev/null || skip "$tool is missing"
+done
+LAUNCHER=
+for candidate in /usr/libexec/at-spi-bus-launcher /usr/lib/at-spi2-core/at-spi-bus-launcher; do
+    if [[ -x $candidate ]]; then
+        LAUNCHER=$candidate
+        break
+    fi
+done
+[[ -n $LAUNCHER ]] || skip "at-spi-bus-launcher is missing"
+if [[ ! -x $PYTHON ]] || ! "$PYTHON" -c 'import pyatspi' 2>/dev/null; then
+    skip "$PYTHON cannot import pyatspi"
+fi
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/bmi-a11y.XXXXXX")
+XVFB_PID=
+BUS_PID=
+LAUNCHER_PID=
+APP_PID=
+CHECK_PID=
+PASSED=0
+FAILED=0
+
+# Qt must take the X screen, whatever the caller's environment (scripts/test: offscreen) asks.
+unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR \
+    QT_ENABLE_HIGHDPI_SCALING QT_FONT_DPI QT_USE_PHYSICAL_DPI QT_STYLE_OVERRIDE \
+    QT_QPA_PLATFORMTHEME WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS
+export QT_QPA_PLATFORM=xcb
+# Qt's bridge to AT-SPI otherwise waits for a desktop setting that says a screen reader runs.
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+export XDG_RUNTIME_DIR="$WORK/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+# The C locale makes the BMI's decimal mark a point; the checks expect it.
+if locale -a 2>/dev/null | grep -qix 'c\.utf-\?8'; then
+    export LC_ALL=C.UTF-8
+else
+    export LC_ALL=C
+fi
+
+# ---------------------------------------------------------------------------------------------
+# Processes
+
+# Polls until "$@" succeeds, giving up after TIMEOUT seconds.
+poll() {
+    local timeout=$1
+    shift
+    local deadline=$((SECONDS + timeout))
+    until "$@"; do
+        ((SECONDS >= deadline)) && return 1
+        sleep 0.2
+    done
+}
+
+# A child that has ended stays a zombie until waited for, so kill -0 would still succeed.
+alive() {
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+    stat=${stat##*) }
+    [[ ${stat:0:1} != Z ]]
+}
+ended() {
+    local pid
+    for pid in "$@"; do
+        ! alive "$pid" || return 1
+    done
+}
+
+# Prints the processes below PID, children before grandchildren. Reads /proc, as ps may be
+# missing on a bare machine.
+descendants() {
+    local file stat
+    local -a fields
+    for file in /proc/[0-9]*/stat; do
+        stat=$(cat "$file" 2>/dev/null) || continue
+        read -ra fields <<<"${stat##*) }"
+        if [[ ${fields[1]} == "$1" ]]; then
+            file=${file#/proc/}
+            echo "${file%/stat}"
+            descendants "${file%/stat}"
+        fi
+    done
+}
+
+# Stops PID and everything it started (the bus launcher starts the accessibility bus, which
+# starts the registry; a bus starts the services asked for on it). Children go first, so that
+# each parent is still there to collect its own.
+stop_tree() {
+    local pid=$1
+    [[ -n $pid ]] || return 0
+    local -a all
+    mapfile -t all < <(echo "$pid"; descendants "$pid")
+    local i
+    for ((i = ${#all[@]} - 1; i >= 0; i--)); do
+        kill "${all[i]}" 2>/dev/null || continue
+        poll 5 ended "${all[i]}" || kill -KILL "${all[i]}" 2>/dev/null || true
+    done
+    wait "$pid" 2>/dev/null || true
+}
+
+stop_app() {
+    stop_tree "$APP_PID"
+    APP_PID=
+}
+
+# The registry is started on the accessibility bus for the first client, but not as a child of
+# anything here; the bus knows its process.
+stop_registry() {
+    [[ -n $LAUNCHER_PID ]] || return 0
+    local address pid
+    address=$(timeout 10 dbus-send --session --print-reply=literal --dest=org.a11y.Bus \
+        /org/a11y/bus org.a11y.Bus.GetAddress 2>/dev/null) || return 0
+    pid=$(timeout 10 dbus-send --bus="${address//[[:space:]]/}" --print-reply=literal \
+        --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.GetConnectionUnixProcessID string:org.a11y.atspi.Registry \
+        2>/dev/null) || return 0
+    pid=${pid##* }
+    [[ $pid =~ ^[0-9]+$ ]] || return 0
+    kill "$pid" 2>/dev/null || return 0
+    poll 5 ended "$pid" || kill -KILL "$pid" 2>/dev/null || true
+}
+
+cleanup() {
+    # Neither a failing step nor a second interrupt may keep the others from running.
+    set +e
+    trap '' INT TERM
+    stop_tree "$CHECK_PID"
+    stop_app
+    stop_registry
+    stop_tree "$LAUNCHER_PID"
+    stop_tree "$BUS_PID"
+    stop_tree "$XVFB_PID"
+    if [[ $FAILED -eq 0 && ${A11Y_KEEP:-0} != 1 ]]; then
+        rm -rf -- "$WORK"
+    else
+        echo "work folder kept: $WORK"
+    fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+line_written() { [[ -s $1 ]] && [[ $(tail -c 1 "$1") == "" ]]; }
+xvfb_ready() { line_written "$1" && alive "$XVFB_PID"; }
+bus_ready() { line_written "$1" && alive "$BUS_PID"; }
+
+show_log() {
+    if [[ -s $1 ]]; then
+        sed 's/^/    /' "$1"
+    fi
+}
+
+start_xvfb() {
+    local fdfile="$WORK/display"
+    : >"$fdfile"
+    # -displayfd picks a free display, so parallel runs do not collide; -noreset keeps the
+    # server from resetting when the probe below disconnects.
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -noreset -nolisten tcp \
+        3>"$fdfile" >"$WORK/xvfb.log" 2>&1 &
+    XVFB_PID=$!
+    if ! poll 30 xvfb_ready "$fdfile"; then
+        echo "Xvfb did not start:"
+        show_log "$WORK/xvfb.log"
+        return 1
+    fi
+    DISPLAY=":$(head -n 1 "$fdfile")"
+    export DISPLAY
+    poll 10 timeout 10 xdotool getdisplaygeometry >/dev/null 2>&1
+}
+
+# A session bus of our own, so that nothing of the caller's desktop answers.
+start_session_bus() {
+    local addrfile="$WORK/bus.address"
+    : >"$addrfile"
+    dbus-daemon --session --nofork --nopidfile --address="unix:path=$WORK/session-bus" \
+        --print-address=3 3>"$addrfile" >"$WORK/session-bus.log" 2>&1 &
+    BUS_PID=$!
+    if ! poll 30 bus_ready "$addrfile"; then
+        echo "the session bus did not start:"
+        show_log "$WORK/session-bus.log"
+        return 1
+    fi
+    DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$addrfile")
+    export DBUS_SESSION_BUS_ADDRESS
+}
+
+a11y_bus_owned() {
+    timeout 10 dbus-send --session --print-reply --dest=org.freedesktop.DBus \
+        /org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus \
+        2>/dev/null | grep -q 'boolean true'
+}
+
+# Started before the program, which asks the session bus where the accessibility bus is.
+start_a11y_bus() {
+    "$LAUNCHER" --launch-immediately >"$WORK/at-spi-bus-launcher.log" 2>&1 &
+    LAUNCHER_PID=$!
+    if ! poll 30 a11y_bus_owned; then
+        echo "the AT-SPI bus launcher did not come up:"
+        show_log "$WORK/at-spi-bus-launcher.log"
+        return 1
+    fi
+}
+
+main_window() {
+    timeout 10 xdotool search --onlyvisible --name '^Raza ZAZ$' 2>/dev/null | head -n 1
+}
+window_there() { [[ -n $(main_window) ]] && alive "$APP_PID"; }
+
+# ---------------------------------------------------------------------------------------------
+# Cases
+
+# In the background, so that an interrupt is handled at once and not after the checks.
+run_checks() {
+    timeout 120 "$PYTHON" "$HERE/a11y_check.py" "$@" &
+    CHECK_PID=$!
+    local status=0
+    wait "$CHECK_PID" || status=$?
+    CHECK_PID=
+    return "$status"
+}
+
+# Runs the program with bmi.ini choosing LANGUAGE and checks it over AT-SPI.
+run_case() {
+    local language=$1 dir="$WORK/$1"
+    echo "--- $language"
+    mkdir -p "$dir"
+    printf '%s\r\n' '[Init]' 'FensterBreit=417' 'FensterHoehe=340' 'FensterLinks=0' \
+        'FensterOben=0' '' '[Language]' "Language=$language" >"$dir/bmi.ini"
+    (cd "$dir" && exec "$BMI") >"$dir/app.log" 2>&1 &
+    APP_PID=$!
+
+    local ok=1 status
+    if ! poll 30 window_there; then
+        echo "  NOT OK: the main window did not appear within 30 s"
+        ok=0
+    elif ! run_checks "$language" "$(main_window)"; then
+        ok=0
+    elif ! poll 20 ended "$APP_PID"; then
+        echo "  NOT OK: the quit button did not end the program within 20 s"
+        ok=0
+    else
+        status=0
+        wait "$APP_PID" || status=$?
+        APP_PID=
+        if [[ $status -eq 0 ]]; then
+            echo "  ok: the program ended with exit status 0"
+        else
+            echo "  NOT OK: the program ended with exit status $status"
+            ok=0
+        fi
+    fi
+    stop_app
+    if ((ok)); then
+        echo "PASS: $language"
+        PASSED=$((PASSED + 1))
+    else
+        echo "FAIL: $language"
+        FAILED=$((FAILED + 1))
+        echo "  program output:"
+        show_log "$dir/app.log"
+    fi
+}
+
+if ! { start_xvfb && start_session_bus && start_a11y_bus; }; then
+    FAILED=1
+    echo "0 passed, 1 failed: the X server or a bus did not come up"
+    exit 1
+fi
+
+run_case DEU
+run_case ENG
+
+echo "$PASSED passed, $FAILED failed"
+[[ $FAILED -eq 0 ]]
