@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
+
 using platform::IniFile;
 
 namespace {
@@ -51,6 +53,8 @@ private slots:
     void refusesDirectoryAtPath();
     void refusesValuesThatBreakLines_data();
     void refusesValuesThatBreakLines();
+    void keepsOtherProgramsChanges_data();
+    void keepsOtherProgramsChanges();
 };
 
 void TestIniFile::rewritesAsExpected_data()
@@ -321,6 +325,82 @@ void TestIniFile::refusesValuesThatBreakLines()
     QVERIFY(!ini.writeString(section, key, value));
     QCOMPARE(ini.readString(section, key, "default"), "default");
     QCOMPARE(readBytes(path), original);
+}
+
+void TestIniFile::keepsOtherProgramsChanges_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QByteArray>("changed");
+    QTest::addColumn<int>("writesBeforeChange");
+    QTest::addColumn<bool>("lastSaved");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QByteArray first = "; first\r\n[Init]\r\nA=1\r\nB=2\r\n";
+    const QByteArray second = "; second\r\n[Init]\r\nB=20\r\nC=30\r\n";
+    const QByteArray merged = "; second\r\n[Init]\r\nB=20\r\nC=30\r\nA=10\r\nD=40\r\n";
+    QTest::newRow("renamed over") << first << "rename" << second << 1 << true << merged;
+    QTest::newRow("rewritten in place") << first << "overwrite" << second << 1 << true << merged;
+    QTest::newRow("changed before the first write")
+        << first << "rename" << second << 0 << true << merged;
+    QTest::newRow("created after a read without file")
+        << QByteArray() << "rename" << second << 0 << true << merged;
+    // Our own writes win over the other program's value of the same key.
+    QTest::newRow("same key changed")
+        << first << "overwrite" << QByteArray("; first\r\n[Init]\r\nA=5\r\nB=2\r\n") << 1 << true
+        << QByteArray("; first\r\n[Init]\r\nA=10\r\nB=2\r\nD=40\r\n");
+    // A settings file without its other entries would lose the language; what was last seen
+    // comes back instead.
+    QTest::newRow("deleted") << first << "delete" << QByteArray() << 1 << true
+                             << QByteArray("; first\r\n[Init]\r\nA=10\r\nB=2\r\nD=40\r\n");
+    QTest::newRow("replaced by a read-only file")
+        << first << "read-only" << second << 1 << false << second;
+}
+
+void TestIniFile::keepsOtherProgramsChanges()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, change);
+    QFETCH(QByteArray, changed);
+    QFETCH(int, writesBeforeChange);
+    QFETCH(bool, lastSaved);
+    QFETCH(QByteArray, expected);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("bmi.ini");
+    if (!before.isNull())
+        QVERIFY(writeBytes(path, before));
+    auto otherProgram = [&] {
+        if (change == "delete")
+            return QFile::remove(path);
+        if (change == "overwrite")
+            return writeBytes(path, changed);
+        const QString fresh = dir.filePath("other.tmp");
+        return writeBytes(fresh, changed) &&
+               (change != "read-only" || QFile::setPermissions(fresh, readOnlyFile)) &&
+               std::rename(QFile::encodeName(fresh).constData(),
+                           QFile::encodeName(path).constData()) == 0;
+    };
+
+    IniFile ini(path);
+    const QList<QStringList> writes{{"Init", "A", "10"}, {"Init", "D", "40"}};
+    for (qsizetype i = 0; i < writes.size(); ++i) {
+        if (i == writesBeforeChange)
+            QVERIFY(otherProgram());
+        const bool saved = ini.writeString(writes[i][0], writes[i][1], writes[i][2]);
+        QCOMPARE(saved, i + 1 < writes.size() || lastSaved);
+    }
+
+    QCOMPARE(readBytes(path), expected);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"bmi.ini"});
+    // The model follows the file, so later reads see the other program's values too.
+    if (lastSaved) {
+        const IniFile reread(path);
+        for (const char *key : {"A", "B", "C", "D"})
+            QCOMPARE(ini.readString("Init", key, "default"),
+                     reread.readString("Init", key, "default"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)

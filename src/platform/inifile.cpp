@@ -5,6 +5,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 namespace platform {
 
 namespace {
@@ -79,7 +83,18 @@ bool mayReplace(const QFileInfo &info)
     return info.isWritable() && hasAnyWriteBit(info);
 }
 
+std::function<void()> &beforeSaveHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 } // namespace
+
+void IniFile::setBeforeSaveHook(std::function<void()> hook)
+{
+    beforeSaveHook() = std::move(hook);
+}
 
 IniFile::IniFile(const QString &path)
     : m_path(path)
@@ -93,12 +108,13 @@ IniFile::IniFile(const QString &path)
         m_unreadable = true;
         return;
     }
-    parse(file.readAll());
+    const QByteArray content = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         m_unreadable = true;
-        m_topComments.clear();
-        m_sections.clear();
+        return;
     }
+    parse(content);
+    m_lastSeen = content;
 }
 
 bool IniFile::existed() const
@@ -130,31 +146,54 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
         keyName.contains('=') || keyName.startsWith(';'))
         return false;
 
+    const Write write{sectionName, keyName, rawValue};
+    apply(write);
+    // Only the last value of a key matters when the writes are applied again.
+    bool recorded = false;
+    for (Write &earlier : m_writes) {
+        if (sameName(earlier.section, sectionName) && sameName(earlier.key, keyName)) {
+            earlier.value = rawValue;
+            recorded = true;
+            break;
+        }
+    }
+    if (!recorded)
+        m_writes.append(write);
+
+    return save();
+}
+
+void IniFile::apply(const Write &write)
+{
     Section *target = nullptr;
     for (Section &candidate : m_sections) {
-        if (sameName(candidate.name, sectionName)) {
+        if (sameName(candidate.name, write.section)) {
             target = &candidate;
             break;
         }
     }
     if (!target) {
-        m_sections.append(Section{sectionName, {}});
+        m_sections.append(Section{write.section, {}});
         target = &m_sections.back();
     }
 
-    Entry *entry = nullptr;
     for (Entry &candidate : target->entries) {
-        if (!candidate.isComment && sameName(candidate.text, keyName)) {
-            entry = &candidate;
-            break;
+        if (!candidate.isComment && sameName(candidate.text, write.key)) {
+            candidate.value = write.value;
+            return;
         }
     }
-    if (entry)
-        entry->value = rawValue;
-    else
-        target->entries.append(Entry{false, keyName, rawValue});
+    target->entries.append(Entry{false, write.key, write.value});
+}
 
-    return save();
+void IniFile::rebase(const QByteArray &content)
+{
+    m_topComments.clear();
+    m_sections.clear();
+    parse(content);
+    for (const Write &write : m_writes)
+        apply(write);
+    m_unreadable = false;
 }
 
 void IniFile::parse(const QByteArray &content)
@@ -216,11 +255,10 @@ QByteArray IniFile::render() const
     return out;
 }
 
-bool IniFile::save() const
+bool IniFile::save()
 {
-    // A file we could not read would lose everything in it if we replaced it now.
-    if (m_unreadable)
-        return false;
+    if (const std::function<void()> &hook = beforeSaveHook())
+        hook();
 
     const QFileInfo info(m_path);
     QString target = info.absoluteFilePath();
@@ -228,7 +266,20 @@ bool IniFile::save() const
         if (!info.isFile() || !mayReplace(info))
             return false;
         target = info.canonicalFilePath();
+
+        // Another program may have replaced the file since we last saw it. Its content wins;
+        // our own writes go on top. A file we cannot read would lose everything in it.
+        QFile current(target);
+        if (!current.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray onDisk = current.readAll();
+        if (current.error() != QFileDevice::NoError)
+            return false;
+        if (m_unreadable || m_lastSeen != onDisk)
+            rebase(onDisk);
     }
+    // A file that vanished since is written again from what we last saw plus our writes: one
+    // holding our writes alone would lack the language, and the next start shows no captions.
     const QFileInfo folder(QFileInfo(target).absolutePath());
     if (!folder.isDir() || !mayReplace(folder))
         return false;
@@ -236,12 +287,25 @@ bool IniFile::save() const
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly))
         return false;
+#ifdef Q_OS_UNIX
+    // The replacement belongs to whoever writes it. Root (sudo in the user's folder) hands it
+    // back, or the user could no longer change their own settings file.
+    const QFileInfo old(target);
+    if (old.exists() && ::geteuid() == 0 &&
+        ::fchown(file.handle(), old.ownerId(), old.groupId()) != 0) {
+        file.cancelWriting();
+        return false;
+    }
+#endif
     const QByteArray content = render();
     if (file.write(content) != content.size()) {
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    if (!file.commit())
+        return false;
+    m_lastSeen = content;
+    return true;
 }
 
 } // namespace platform

@@ -4,13 +4,23 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 namespace platform {
 
 // Reads and rewrites the settings file. Works on raw bytes so that lines it only carries through
 // (comments, untouched values) come back exactly as they were, whatever their encoding.
+//
+// Every write replaces the whole file atomically. If another program changed the file since this
+// object last read or wrote it, that content is taken as the base and this object's writes so far
+// are applied on top, so neither side's changes are silently lost.
 class IniFile {
 public:
     explicit IniFile(const QString &path);
+
+    // Lets tests act as another program that changes the file just before a write.
+    static void setBeforeSaveHook(std::function<void()> hook);
 
     bool existed() const;
     QString readString(const QString &section, const QString &key,
@@ -27,15 +37,25 @@ private:
         QByteArray name;
         QList<Entry> entries;
     };
+    struct Write {
+        QByteArray section;
+        QByteArray key;
+        QByteArray value;
+    };
 
     void parse(const QByteArray &content);
+    void apply(const Write &write);
+    void rebase(const QByteArray &content);
     const Entry *findEntry(const QByteArray &section, const QByteArray &key) const;
     QByteArray render() const;
-    bool save() const;
+    bool save();
 
     QString m_path;
     bool m_existed = false;
     bool m_unreadable = false;
+    // The file as this object last read or wrote it; empty while there was none.
+    std::optional<QByteArray> m_lastSeen;
+    QList<Write> m_writes;
     QList<QByteArray> m_topComments;
     QList<Section> m_sections;
 };
