@@ -9,16 +9,21 @@
 #include <QMediaDevices>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
 
 namespace platform {
 
 namespace {
 
-// Short enough that the tone starts and stops promptly (stopping plays out what is buffered).
-constexpr qint64 bufferMicroseconds = 50'000;
+// Rides out the event loop being held up for several dozen milliseconds on a busy machine. The
+// tone starts this much late and ends as much late, so its length stays true.
+constexpr qint64 bufferMicroseconds = 100'000;
 // Well inside the buffer, so the stream does not run dry between two top-ups.
 constexpr int feedIntervalMs = 10;
+// Closing the stream throws away what it still holds, so after stop() it stays open until the
+// end of the tone has certainly been played, plus this much.
+constexpr qint64 closeMarginMicroseconds = 100'000;
 
 QAudioFormat chooseFormat(const QAudioDevice &device)
 {
@@ -54,7 +59,8 @@ AudioToneDevice::~AudioToneDevice()
 
 void AudioToneDevice::start(quint16 frequencyHz)
 {
-    stop();
+    // A tone still playing out is cut short; the new one must not wait for it.
+    halt();
     m_fellBack = false;
     if (!play(frequencyHz))
         fallBack();
@@ -62,12 +68,37 @@ void AudioToneDevice::start(quint16 frequencyHz)
 
 void AudioToneDevice::stop()
 {
+    if (!m_generator || m_toneEndBytes >= 0)
+        return;
+    const QAudioFormat format = m_sink->format();
+    // The tone lasts exactly as long as it was asked to sound.
+    const qint64 askedFor = format.bytesForDuration(m_toneClock.nsecsElapsed() / 1000);
+    m_toneEndBytes = std::max(askedFor, m_toneBytes);
+    // All that is left goes out at once, beyond what the buffer asks for: the message box that
+    // usually follows can hold up the event loop for longer than the buffer lasts. A buffer of
+    // silence after the tone makes a stream that has run dry start again and play its end.
+    m_pending += nextBytes(m_leadBytes + (m_toneEndBytes - m_toneBytes) + m_bufferBytes);
+    const qint64 unplayed = m_bufferBytes + m_pending.size();
+    feed();
+    const qint64 holdMicroseconds =
+        format.durationForBytes(qint32(unplayed)) + closeMarginMicroseconds;
+    m_closeTimer->start(int(holdMicroseconds / 1000));
+}
+
+void AudioToneDevice::halt()
+{
     if (m_feedTimer)
         m_feedTimer->stop();
+    if (m_closeTimer)
+        m_closeTimer->stop();
     if (m_sink)
         m_sink->stop();
     delete m_generator.data();
     m_pending.clear();
+    m_bufferBytes = 0;
+    m_leadBytes = 0;
+    m_toneBytes = 0;
+    m_toneEndBytes = -1;
 }
 
 bool AudioToneDevice::play(quint16 frequencyHz)
@@ -91,9 +122,15 @@ bool AudioToneDevice::play(quint16 frequencyHz)
     // A backend that cannot open a stream says so at once; later failures arrive as a signal.
     if (!m_sinkInput || m_sink->error() == QAudio::OpenError ||
         m_sink->error() == QAudio::FatalError || m_sink->state() == QAudio::StoppedState) {
-        stop();
+        halt();
         return false;
     }
+    // A buffer full of silence first: from then on the buffer holds only tone that has already
+    // been asked for, which stop() can therefore end to the sample.
+    const qint64 frameBytes = m_sink->format().bytesPerFrame();
+    m_bufferBytes = std::max<qint64>(m_sink->bufferSize(), 0) / frameBytes * frameBytes;
+    m_leadBytes = m_bufferBytes;
+    m_toneClock.start();
     feed();
     m_feedTimer->start();
     return true;
@@ -117,8 +154,12 @@ bool AudioToneDevice::ensureSink()
     m_sinkDeviceId = device.id();
     QObject::connect(m_sink, &QAudioSink::stateChanged, m_sink, [this](QAudio::State state) {
         if (state == QAudio::StoppedState && m_generator && m_sink->error() != QAudio::NoError) {
-            stop();
-            fallBack();
+            // Once stop() has been called the tone is over but for its last moments; a beep
+            // then would come too late.
+            const bool sounding = m_toneEndBytes < 0;
+            halt();
+            if (sounding)
+                fallBack();
         }
     });
 
@@ -126,6 +167,10 @@ bool AudioToneDevice::ensureSink()
     m_feedTimer->setTimerType(Qt::PreciseTimer);
     m_feedTimer->setInterval(feedIntervalMs);
     QObject::connect(m_feedTimer, &QTimer::timeout, m_sink, [this] { feed(); });
+
+    m_closeTimer = new QTimer(m_sink);
+    m_closeTimer->setSingleShot(true);
+    QObject::connect(m_closeTimer, &QTimer::timeout, m_sink, [this] { halt(); });
     return true;
 }
 
@@ -133,13 +178,42 @@ void AudioToneDevice::feed()
 {
     if (!m_sinkInput || !m_generator)
         return;
-    // Whatever the sink did not take last time goes first, so the wave stays unbroken.
-    const qint64 wanted = m_sink->bytesFree() - m_pending.size();
-    if (wanted > 0)
-        m_pending += m_generator->read(wanted);
+    // Whatever the sink did not take last time goes first, so the wave stays unbroken. After
+    // stop() all there is to play is pending already.
+    if (m_toneEndBytes < 0) {
+        const qint64 wanted = m_sink->bytesFree() - m_pending.size();
+        if (wanted > 0)
+            m_pending += nextBytes(wanted);
+    }
     const qint64 written = m_sinkInput->write(m_pending);
     if (written > 0)
         m_pending.remove(0, written);
+}
+
+QByteArray AudioToneDevice::nextBytes(qint64 count)
+{
+    const QAudioFormat format = m_sink->format();
+    count -= count % format.bytesPerFrame();
+
+    const qint64 lead = std::min(count, m_leadBytes);
+    m_leadBytes -= lead;
+    QByteArray bytes(lead, '\0');
+    const qint64 rest = count - lead;
+
+    // Never more of the tone than has been asked for by now; the buffer of silence ahead of it
+    // keeps the stream from running dry meanwhile.
+    const qint64 askedFor = m_toneEndBytes >= 0
+                                ? m_toneEndBytes
+                                : format.bytesForDuration(m_toneClock.nsecsElapsed() / 1000);
+    const qint64 tone = std::clamp<qint64>(askedFor - m_toneBytes, 0, rest);
+    const QByteArray wave = m_generator->read(tone);
+    m_toneBytes += wave.size();
+    bytes += wave;
+
+    // After its end comes silence.
+    if (m_toneEndBytes >= 0 && m_toneBytes >= m_toneEndBytes)
+        bytes += QByteArray(rest - wave.size(), '\0');
+    return bytes;
 }
 
 void AudioToneDevice::fallBack()

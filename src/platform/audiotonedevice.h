@@ -3,6 +3,7 @@
 #include "platform/tonedevice.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QPointer>
 
 class QAudioSink;
@@ -16,6 +17,11 @@ class SineGenerator;
 // Plays tones as a sine on the default audio output. Qt Multimedia is first touched by start(),
 // so the audio backend does not load while the program starts up. Without a usable output the
 // desktop's beep sounds once per start instead; nothing here blocks or reports an error.
+//
+// The tone sounds exactly as long as from start() to stop(), one output buffer later: the
+// stream opens with a buffer of silence and never holds more of the tone than has already been
+// asked for, so stop() can end the tone to the sample. The stream plays on until that end has
+// been played and then closes by itself.
 class AudioToneDevice : public ToneDevice {
 public:
     AudioToneDevice();
@@ -31,16 +37,26 @@ private:
     bool play(quint16 frequencyHz);
     bool ensureSink();
     void feed();
+    QByteArray nextBytes(qint64 count);
+    void halt();
     void fallBack();
 
     // These belong to the application object when there is one, so they go away before the
     // application does even though the default device lives on until static destruction.
     QPointer<QAudioSink> m_sink;
     QPointer<QTimer> m_feedTimer;
+    QPointer<QTimer> m_closeTimer;
     QPointer<SineGenerator> m_generator;
     QPointer<QIODevice> m_sinkInput;
     QByteArray m_pending;
     QByteArray m_sinkDeviceId;
+    QElapsedTimer m_toneClock;
+    qint64 m_bufferBytes = 0;
+    // Silence still to be written ahead of the tone.
+    qint64 m_leadBytes = 0;
+    qint64 m_toneBytes = 0;
+    // How much of the tone belongs to it in all; unknown (negative) until stop().
+    qint64 m_toneEndBytes = -1;
     bool m_fellBack = false;
 };
 

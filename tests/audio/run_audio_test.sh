@@ -1,0 +1,417 @@
+#!/usr/bin/env bash
+# Listens to the real program's tones: a private PulseAudio server plays them into a null sink,
+# parec records that sink's monitor, and tone_analysis.py measures pitch and length from the
+# recording. The program runs on its own virtual X screen and is driven as a user would.
+#
+# Usage: run_audio_test.sh PATH/TO/bmi
+# Needs pulseaudio, pacat/parec/pactl (pulseaudio-utils), Xvfb, xdotool and python3; exits with
+# 77 (skipped) when one is missing. AUDIO_KEEP=1 keeps the work folder (recordings, logs); it is
+# also kept when a case fails.
+
+set -euo pipefail
+
+if [[ $# -ne 1 ]]; then
+    echo "usage: $0 PATH/TO/bmi" >&2
+    exit 2
+fi
+BMI=$(realpath -- "$1")
+if [[ ! -x $BMI ]]; then
+    echo "not an executable program: $1" >&2
+    exit 2
+fi
+HERE=$(cd -- "$(dirname -- "$0")" && pwd)
+ANALYSE=("$HERE/tone_analysis.py")
+
+for tool in pulseaudio pacat parec pactl Xvfb xdotool python3; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "SKIP: $tool is missing (packages pulseaudio, pulseaudio-utils, xvfb, xdotool, python3)"
+        exit 77
+    fi
+done
+
+# The tones as the program sounds them, and how far the heard length may stray.
+REJECT_HZ=1000
+NOTICE_HZ=880
+TONE_MS=250
+TOLERANCE_MS=30
+# A tone pacat plays in full must come back this exactly, or the recording itself is faulty.
+REFERENCE_TOLERANCE_MS=3
+
+# One rate and layout throughout, so that no stage resamples the recording.
+RATE=48000
+SPEC=(--format=s16le "--rate=$RATE" --channels=1)
+BYTES_PER_SECOND=$((2 * RATE))
+SINK=bmi_probe
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/bmi-audio.XXXXXX")
+PULSE_PID=
+FEEDER_PID=
+RECORDER_PID=
+XVFB_PID=
+APP_PID=
+PASSED=0
+FAILED=0
+CASE_FAILS=0
+
+# Everything below talks to the private server only, and no client may start a server of its own.
+export HOME="$WORK/home"
+export XDG_RUNTIME_DIR="$WORK/runtime"
+mkdir -m 700 "$HOME" "$XDG_RUNTIME_DIR"
+export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse-native"
+export PULSE_CLIENTCONFIG="$WORK/client.conf"
+printf 'autospawn = no\n' >"$PULSE_CLIENTCONFIG"
+unset PULSE_SINK PULSE_SOURCE PULSE_COOKIE
+# A desktop's X server may name its own sound server; ours are started without one.
+unset DISPLAY
+unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR \
+    QT_ENABLE_HIGHDPI_SCALING QT_FONT_DPI QT_USE_PHYSICAL_DPI QT_STYLE_OVERRIDE \
+    QT_QPA_PLATFORMTHEME WAYLAND_DISPLAY
+export QT_QPA_PLATFORM=xcb
+# A sanitizer build must not fail for the leaks in system libraries the other tests suppress too.
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$HERE/../lsan.supp:print_suppressions=0}"
+# The weight is typed with a decimal comma, as the end-to-end test does.
+if locale -a 2>/dev/null | grep -qix 'c\.utf-\?8'; then
+    export LC_ALL=C.UTF-8
+else
+    export LC_ALL=C
+fi
+
+# ---------------------------------------------------------------------------------------------
+# Processes
+
+# Stops process PID, forcibly when it does not end within five seconds.
+stop_pid() {
+    local pid=$1
+    [[ -n $pid ]] || return 0
+    kill "$pid" 2>/dev/null || true
+    poll 5 ended "$pid" || kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+}
+
+cleanup() {
+    stop_pid "$APP_PID"
+    APP_PID=
+    stop_pid "$RECORDER_PID"
+    RECORDER_PID=
+    stop_pid "$XVFB_PID"
+    XVFB_PID=
+    stop_pid "$FEEDER_PID"
+    FEEDER_PID=
+    stop_pid "$PULSE_PID"
+    PULSE_PID=
+    if [[ $FAILED -eq 0 && ${AUDIO_KEEP:-0} != 1 ]]; then
+        rm -rf -- "$WORK"
+    else
+        echo "work folder kept: $WORK"
+    fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# Polls until "$@" succeeds, giving up after TIMEOUT seconds instead of trusting fixed sleeps.
+poll() {
+    local timeout=$1
+    shift
+    local deadline=$((SECONDS + timeout))
+    until "$@"; do
+        ((SECONDS >= deadline)) && return 1
+        sleep 0.1
+    done
+}
+
+xdo() { timeout 10 xdotool "$@"; }
+
+alive() {
+    local pid=$1 stat
+    [[ -n $pid ]] || return 1
+    stat=$(cat "/proc/$pid/stat" 2>/dev/null) || return 1
+    stat=${stat##*) }
+    [[ ${stat:0:1} != Z ]]
+}
+ended() { ! alive "$1"; }
+app_alive() { alive "$APP_PID"; }
+app_ended() { ! app_alive; }
+
+server_answers() { alive "$PULSE_PID" && timeout 5 pactl info >/dev/null 2>&1; }
+
+# A server of our own, with no start-up script, no session bus and no display: just a null sink
+# whose monitor is recorded, and a socket in the private runtime folder. Without norewinds the
+# sink rewinds to mix a new stream in early, and its monitor loses that stream's first
+# milliseconds (a 250 ms reference came back as 246 ms).
+start_pulse() {
+    (
+        unset DISPLAY DBUS_SESSION_BUS_ADDRESS
+        exec pulseaudio --system=false --daemonize=no -n --exit-idle-time=-1 --disable-shm=yes \
+            --use-pid-file=no --log-target=stderr \
+            -L "module-null-sink sink_name=$SINK rate=$RATE channels=1 format=s16le norewinds=1" \
+            -L "module-native-protocol-unix socket=$XDG_RUNTIME_DIR/pulse-native auth-anonymous=1"
+    ) >"$WORK/pulseaudio.log" 2>&1 &
+    PULSE_PID=$!
+    if ! poll 20 server_answers; then
+        echo "PulseAudio did not start:"
+        sed 's/^/    /' "$WORK/pulseaudio.log"
+        return 1
+    fi
+    # The monitor delivers only while the sink plays something; a silent stream keeps it
+    # running, so the recording has no holes and its time is real time.
+    pacat --playback --raw "${SPEC[@]}" --latency-msec=20 --device="$SINK" --stream-name=silence \
+        </dev/zero >"$WORK/feeder.log" 2>&1 &
+    FEEDER_PID=$!
+}
+
+# Records the sink's monitor into FILE until stop_recording, and returns once sound arrives: a
+# fresh null sink delivers nothing for its first two seconds or so.
+start_recording() {
+    RECORDING=$1
+    : >"$RECORDING"
+    parec --raw "${SPEC[@]}" --latency-msec=20 --device="$SINK.monitor" --stream-name=recorder \
+        >"$RECORDING" 2>"$RECORDING.log" &
+    RECORDER_PID=$!
+    if ! poll 20 recorded_at_least $((BYTES_PER_SECOND / 4)); then
+        fail "the recording did not start within 20 s"
+        sed 's/^/    parec: /' "$RECORDING.log"
+        return 1
+    fi
+}
+
+recorded_at_least() { (($(stat -c %s "$RECORDING") >= $1)); }
+
+# Goes on recording until MS more milliseconds of sound have come in, so that everything handed
+# to the server by now has been played, then stops.
+stop_recording_after() {
+    local more=$1
+    local until=$(($(stat -c %s "$RECORDING") + more * BYTES_PER_SECOND / 1000))
+    poll 10 recorded_at_least "$until" || fail "the recording stalled"
+    stop_pid "$RECORDER_PID"
+    RECORDER_PID=
+}
+
+# Reports what the analysis finds in the recording; OPTIONS are tone_analysis.py's.
+measured() {
+    local output rc=0
+    output=$(python3 "${ANALYSE[@]}" --rate $RATE "$@" "$RECORDING") || rc=$?
+    echo "    ${output//$'\n'/$'\n'    }"
+    return "$rc"
+}
+
+display_ready() { [[ -s $1 ]] && [[ $(tail -c 1 "$1") == "" ]] && alive "$XVFB_PID"; }
+
+# Starts a fresh X server for SIZE (e.g. 1280x1024); -displayfd picks a free display number.
+start_xvfb() {
+    local size=$1
+    local fdfile="$WORK/display.$size"
+    : >"$fdfile"
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -dpi 96 -br -noreset -nolisten tcp \
+        3>"$fdfile" >"$WORK/xvfb.$size.log" 2>&1 &
+    XVFB_PID=$!
+    if ! poll 30 display_ready "$fdfile"; then
+        echo "  Xvfb $size did not start:"
+        sed 's/^/    /' "$WORK/xvfb.$size.log"
+        return 1
+    fi
+    DISPLAY=":$(head -n 1 "$fdfile")"
+    export DISPLAY
+    poll 10 xdo getdisplaygeometry >/dev/null 2>&1
+}
+
+# Starts the program in folder DIR (it reads its bmi.ini from the working directory).
+start_app() {
+    local dir=$1
+    (cd "$dir" && exec "$BMI") >"$dir/app.log" 2>&1 &
+    APP_PID=$!
+}
+
+wait_exit() {
+    poll "$1" app_ended || return 1
+    local rc=0
+    wait "$APP_PID" 2>/dev/null || rc=$?
+    APP_PID=
+    return "$rc"
+}
+
+find_window() {
+    local id
+    for id in $(xdo search --onlyvisible --name "$1" 2>/dev/null); do
+        echo "$id"
+        return 0
+    done
+    return 1
+}
+
+# Waits for a window named REGEX, giving up early when the program has ended.
+wait_window() {
+    local regex=$1 timeout=$2
+    local deadline=$((SECONDS + timeout))
+    while :; do
+        find_window "$regex" && return 0
+        app_alive || return 1
+        ((SECONDS >= deadline)) && return 1
+        sleep 0.1
+    done
+}
+
+focused_on() { [[ $(xdo getwindowfocus 2>/dev/null) == "$1" ]]; }
+
+focus_window() {
+    xdo windowfocus "$1"
+    poll 10 focused_on "$1"
+}
+
+window_gone() { ! xdo search --onlyvisible --name '^BMI$' 2>/dev/null | grep -qx "$1"; }
+
+# Presses Return on the message window ID and waits until it has gone.
+confirm() {
+    focus_window "$1" || true
+    xdo key Return
+    poll 10 window_gone "$1"
+}
+
+# ---------------------------------------------------------------------------------------------
+# Reporting
+
+check() {
+    local what=$1
+    shift
+    if "$@"; then
+        echo "  ok: $what"
+    else
+        echo "  NOT OK: $what"
+        CASE_FAILS=$((CASE_FAILS + 1))
+    fi
+}
+
+fail() {
+    echo "  NOT OK: $1"
+    CASE_FAILS=$((CASE_FAILS + 1))
+}
+
+run_case() {
+    local name=$1
+    echo "--- $name"
+    CASE_FAILS=0
+    "$name" || true
+    stop_pid "$APP_PID"
+    APP_PID=
+    stop_pid "$RECORDER_PID"
+    RECORDER_PID=
+    stop_pid "$XVFB_PID"
+    XVFB_PID=
+    if [[ $CASE_FAILS -eq 0 ]]; then
+        echo "PASS: $name"
+        PASSED=$((PASSED + 1))
+    else
+        echo "FAIL: $name"
+        FAILED=$((FAILED + 1))
+        if [[ -s $WORK/$name/app.log ]]; then
+            sed 's/^/    app: /' "$WORK/$name/app.log"
+        fi
+    fi
+}
+
+# ---------------------------------------------------------------------------------------------
+# The main window, in client pixels as designed (see tests/e2e/run_e2e.sh)
+
+MAIN_TITLE='Raza ZAZ'
+HEIGHT_AT=(189 137)
+CALCULATE_AT=(60 308)
+
+write_plain_ini() {
+    printf '[Init]\r\nFensterBreit=417\r\nFensterHoehe=340\r\nFensterLinks=400\r\nFensterOben=150\r\n\r\n[Language]\r\nLanguage=ENG\r\n' >"$1/bmi.ini"
+}
+
+# Enters the four values; the weight box is reached by Shift+Tab from the height box, and
+# leaving a box commits it.
+enter_values() {
+    local window=$1 weight=$2 height=$3 age=$4 sex=$5
+    focus_window "$window" || fail "main window did not take the keyboard focus"
+    xdo mousemove --window "$window" "${HEIGHT_AT[@]}" click 1
+    xdo key shift+Tab
+    xdo type --delay 30 "$weight"
+    xdo key Tab
+    xdo type --delay 30 "$height"
+    xdo key Tab
+    xdo type --delay 30 "$age"
+    xdo key Tab
+    xdo type --delay 30 "$sex"
+    xdo key Tab
+}
+
+# ---------------------------------------------------------------------------------------------
+# Cases
+
+# pacat plays a reference tone in full; unless it comes back at its own length, a hole or a
+# stretch in the recording would falsify every later measurement.
+case0_recording_is_faithful() {
+    local dir="$WORK/case0_recording_is_faithful"
+    mkdir -p "$dir"
+    python3 "${ANALYSE[@]}" --rate $RATE --write-sine $REJECT_HZ --duration-ms $TONE_MS \
+        "$dir/reference.raw"
+    start_recording "$dir/recording.raw" || return
+    timeout 10 pacat --playback --raw "${SPEC[@]}" --device="$SINK" --stream-name=reference \
+        "$dir/reference.raw" || fail "pacat could not play the reference tone"
+    stop_recording_after 500
+    check "the reference tone is recorded at its own pitch and length" measured \
+        --frequency $REJECT_HZ --duration-ms $TONE_MS --tolerance-ms $REFERENCE_TOLERANCE_MS
+}
+
+case1_rejected_entry() {
+    local dir="$WORK/case1_rejected_entry"
+    mkdir -p "$dir"
+    write_plain_ini "$dir"
+    start_xvfb 1280x1024 || { fail "no X server"; return; }
+    start_app "$dir"
+    local main
+    if ! main=$(wait_window "^$MAIN_TITLE" 30); then
+        fail "main window did not appear"
+        return
+    fi
+    # Only the height is wrong, so exactly one tone sounds.
+    enter_values "$main" '80,0' 99 30 m
+    start_recording "$dir/recording.raw" || return
+    xdo mousemove --window "$main" "${CALCULATE_AT[@]}" click 1
+    local box
+    if ! box=$(wait_window '^BMI$' 15); then
+        fail "no message box for the height of 99 cm"
+        return
+    fi
+    echo "  ok: the height of 99 cm is rejected with a message box"
+    # The box opens only after the tone has been stopped.
+    stop_recording_after 500
+    check "the message box closes on Return" confirm "$box"
+    check "the rejection sounds one tone of $REJECT_HZ Hz for $TONE_MS ms" measured \
+        --frequency $REJECT_HZ --duration-ms $TONE_MS --tolerance-ms $TOLERANCE_MS
+}
+
+case2_small_screen_notice() {
+    local dir="$WORK/case2_small_screen_notice"
+    mkdir -p "$dir"
+    write_plain_ini "$dir"
+    start_xvfb 899x1080 || { fail "no X server"; return; }
+    start_recording "$dir/recording.raw" || return
+    start_app "$dir"
+    local notice
+    if ! notice=$(wait_window '^BMI$' 30); then
+        fail "no notice on the 899x1080 screen"
+        return
+    fi
+    echo "  ok: the notice for the small screen appeared"
+    stop_recording_after 500
+    focus_window "$notice" || true
+    xdo key Return
+    check "Return on the notice ends the program" wait_exit 15
+    check "the notice sounds one tone of $NOTICE_HZ Hz for $TONE_MS ms" measured \
+        --frequency $NOTICE_HZ --duration-ms $TONE_MS --tolerance-ms $TOLERANCE_MS
+}
+
+if ! start_pulse; then
+    echo "0 passed, 1 failed"
+    FAILED=1
+    exit 1
+fi
+run_case case0_recording_is_faithful
+run_case case1_rejected_entry
+run_case case2_small_screen_notice
+
+echo "$PASSED passed, $FAILED failed"
+[[ $FAILED -eq 0 ]]
