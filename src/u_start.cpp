@@ -145,6 +145,9 @@ bool Programm_Start()
 
 void Signalton(quint16 Frequenz, qint32 Dauer)
 {
+    // Checks that run on after the main window closed stay silent.
+    if (platform::ShutdownFlag::isSet())
+        return;
     platform::ToneDevice &ton = platform::ToneDevice::current();
     ton.start(Frequenz);
     Warten(Dauer);

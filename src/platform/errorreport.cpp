@@ -1,5 +1,7 @@
 #include "platform/errorreport.h"
 
+#include "platform/shutdownflag.h"
+
 #include <QCoreApplication>
 #include <QMessageBox>
 
@@ -29,6 +31,9 @@ ErrorReport::Choice ErrorReport::show(const QString &message)
 
 void ErrorReport::handle(const std::exception &error)
 {
+    // Once the main window is closed there is nothing left to continue.
+    if (ShutdownFlag::isSet())
+        return;
     if (show(QString::fromUtf8(error.what())) == Choice::Abort)
         std::_Exit(EXIT_FAILURE); // "at once": nothing is saved at the end anyway
 }
