@@ -176,7 +176,6 @@ void TestTone::generatorRefusesUnplayableTones()
 void TestTone::currentDeviceCanBeReplaced()
 {
     ToneDevice &original = ToneDevice::current();
-    QVERIFY(dynamic_cast<AudioToneDevice *>(&original));
     QCOMPARE(&ToneDevice::current(), &original);
 
     RecordingToneDevice fake;

@@ -227,3 +227,8 @@ void AudioToneDevice::fallBack()
 }
 
 } // namespace platform
+
+extern "C" Q_DECL_EXPORT platform::ToneDevice *bmi_create_audio_tone_device()
+{
+    return new platform::AudioToneDevice;
+}

@@ -142,6 +142,12 @@ metainfo_names_desktop() {
         grep -q "<launchable type=\"desktop-id\">$APP_ID.desktop</launchable>" "$1"
 }
 
+audio_library_in() {
+    local relative
+    relative=$(grep -m1 -aoE '/\.\./lib[[:alnum:]_./-]*/bmi' "$1/bin/bmi") &&
+        [[ -f $1/bin$relative/libbmi_audio.so ]]
+}
+
 no_runpath() { ! readelf -d "$1" 2>/dev/null | grep -qE '\((RPATH|RUNPATH)\)'; }
 
 # The checks every installed tree gets; LABEL tells which tree in the output.
@@ -155,6 +161,9 @@ check_tree() {
     if command -v readelf >/dev/null; then
         check "$label: bin/bmi carries no library search path" no_runpath "$root/bin/bmi"
     fi
+    # The tone device's library, which bin/bmi loads from the library folder's bmi/.
+    check "$label: the audio library sits where the program looks for it" \
+        audio_library_in "$root"
     check "$label: share/applications/$APP_ID.desktop" test -f "$desktop"
     check "$label: share/metainfo/$APP_ID.metainfo.xml" test -f "$metainfo"
     check "$label: share/doc/bmi/copyright" test -s "$root/share/doc/bmi/copyright"
@@ -232,6 +241,7 @@ if [[ -n $DEB ]]; then
 
     if check "dpkg-deb -c lists the content" logged "$WORK/deb-content" dpkg-deb -c "$DEB"; then
         check "content: usr/bin/bmi" listed usr/bin/bmi
+        check "content: the audio library" grep -qE ' \./usr/lib/([^/]+/)?bmi/libbmi_audio\.so$' "$WORK/deb-content"
         check "content: desktop entry" listed "usr/share/applications/$APP_ID.desktop"
         check "content: metainfo" listed "usr/share/metainfo/$APP_ID.metainfo.xml"
         check "content: scalable icon" listed "usr/share/icons/hicolor/scalable/apps/$APP_ID.svg"
