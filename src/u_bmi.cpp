@@ -192,6 +192,8 @@ TF_RazaZAZ::TF_RazaZAZ(QWidget *parent)
     setTabOrder(Btn_BMIBerechnen, Btn_Loeschen);
     setTabOrder(Btn_Loeschen, Btn_Ende);
     setTabOrder(Btn_Ende, Btn_About);
+    // The window opens with the first box of the tab order ready for typing.
+    MaE_Gewicht->setFocus();
 
     // Screen readers name each box after the caption in front of it.
     Lbl_Gewicht->setBuddy(MaE_Gewicht);

@@ -168,6 +168,7 @@ void TestHauptfenster::anfangszustand()
 
     QCOMPARE(kind<platform::MaskedWeightEdit>("MaE_Gewicht")->weightText(),
              QStringLiteral("0  ,0"));
+    QCOMPARE(QApplication::focusWidget(), kind<QWidget>("MaE_Gewicht"));
     QVERIFY(kind<QLineEdit>("Ted_Groesse")->text().isEmpty());
     QVERIFY(kind<QLineEdit>("Ted_Alter")->text().isEmpty());
     QVERIFY(kind<QLineEdit>("Ted_Geschlecht")->text().isEmpty());
