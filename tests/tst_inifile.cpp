@@ -83,6 +83,8 @@ void TestIniFile::rewritesAsExpected_data()
     QTest::newRow("invalid UTF-8 and NUL kept")
         << "bytes.ini" << QList<QStringList>{{"Bytes", "New", QString::fromUtf8("äß")}}
         << "bytes.expected.ini";
+    QTest::newRow("byte-order mark kept, first section still found")
+        << "bom.ini" << QList<QStringList>{{"Init", "ScreenWidth", "1280"}} << "bom.expected.ini";
     QTest::newRow("comments without a section stay on top")
         << "commentsonly.ini" << QList<QStringList>{{"Init", "X", "1"}}
         << "commentsonly.expected.ini";

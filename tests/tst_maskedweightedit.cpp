@@ -47,6 +47,7 @@ private slots:
     void untouchedBoxReadsBlanks();
     void typing_data();
     void typing();
+    void shortcutsAreNotTyping();
     void refusesForeignDigits_data();
     void refusesForeignDigits();
     void setWeightText_data();
@@ -167,6 +168,20 @@ void TestMaskedWeightEdit::typing()
     QVERIFY(tabIn());
     keys.simulate(m_box);
     QCOMPARE(m_box->weightText(), expected);
+}
+
+void TestMaskedWeightEdit::shortcutsAreNotTyping()
+{
+    m_box->setWeightText(QStringLiteral("523,4"));
+    QVERIFY(tabIn());
+    QTest::keyClick(m_box, Qt::Key_End);
+
+    // Qt may deliver Ctrl+A with its letter as text; it selects, it does not type.
+    QTest::keyClick(m_box, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(m_box->selectedText().size(), m_box->displayText().size());
+    QTest::keyClicks(m_box, QStringLiteral("7"));
+
+    QCOMPARE(m_box->weightText(), QStringLiteral("7  , "));
 }
 
 void TestMaskedWeightEdit::refusesForeignDigits_data()

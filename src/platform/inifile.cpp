@@ -198,8 +198,13 @@ void IniFile::rebase(const QByteArray &content)
 
 void IniFile::parse(const QByteArray &content)
 {
+    // Windows editors may start the file with a UTF-8 byte-order mark; it
+    // must not hide the first section, and it stays where it was.
+    static const QByteArray ByteOrderMark("\xEF\xBB\xBF");
+    m_byteOrderMark = content.startsWith(ByteOrderMark);
     Section *current = nullptr;
-    for (const QByteArray &line : splitLines(content)) {
+    for (const QByteArray &line :
+         splitLines(m_byteOrderMark ? content.mid(ByteOrderMark.size()) : content)) {
         const QByteArray trimmed = trimBlanks(line);
         if (trimmed.startsWith(';')) {
             if (current)
@@ -237,6 +242,8 @@ QByteArray IniFile::render() const
 {
     static const QByteArray newline("\r\n");
     QByteArray out;
+    if (m_byteOrderMark)
+        out += "\xEF\xBB\xBF";
     for (const QByteArray &comment : m_topComments)
         out += comment + newline;
     bool first = true;

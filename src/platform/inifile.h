@@ -53,6 +53,7 @@ private:
     QString m_path;
     bool m_existed = false;
     bool m_unreadable = false;
+    bool m_byteOrderMark = false;
     // The file as this object last read or wrote it; empty while there was none.
     std::optional<QByteArray> m_lastSeen;
     QList<Write> m_writes;

@@ -124,9 +124,12 @@ void MaskedWeightEdit::keyPressEvent(QKeyEvent *event)
     }
     // The mask would take the blank character and foreign digits; swallow them like any other
     // refused character.
+    // Shortcuts (Ctrl+A, Ctrl+Z, ...) may carry their letter as text; they are not typing.
+    const bool shortcut =
+        event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     const QString typed = event->text();
     const bool printable = !typed.isEmpty() && typed.front().isPrint();
-    if (printable &&
+    if (printable && !shortcut &&
         !std::ranges::all_of(typed, [](QChar c) { return isAsciiDigit(c) || c == Comma; })) {
         event->accept();
         return;
