@@ -45,6 +45,8 @@ if [[ ! -x $PYTHON ]] || ! "$PYTHON" -c 'import pyatspi' 2>/dev/null; then
 fi
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/bmi-a11y.XXXXXX")
+# shellcheck source=../lib/xsession.sh
+source "$HERE/../lib/xsession.sh"
 XVFB_PID=
 BUS_PID=
 LAUNCHER_PID=
@@ -71,31 +73,6 @@ fi
 
 # ---------------------------------------------------------------------------------------------
 # Processes
-
-# Polls until "$@" succeeds, giving up after TIMEOUT seconds.
-poll() {
-    local timeout=$1
-    shift
-    local deadline=$((SECONDS + timeout))
-    until "$@"; do
-        ((SECONDS >= deadline)) && return 1
-        sleep 0.2
-    done
-}
-
-# A child that has ended stays a zombie until waited for, so kill -0 would still succeed.
-alive() {
-    local stat
-    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
-    stat=${stat##*) }
-    [[ ${stat:0:1} != Z ]]
-}
-ended() {
-    local pid
-    for pid in "$@"; do
-        ! alive "$pid" || return 1
-    done
-}
 
 # Prints the processes below PID, children before grandchildren. Reads /proc, as ps may be
 # missing on a bare machine.
@@ -172,31 +149,12 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 line_written() { [[ -s $1 ]] && [[ $(tail -c 1 "$1") == "" ]]; }
-xvfb_ready() { line_written "$1" && alive "$XVFB_PID"; }
 bus_ready() { line_written "$1" && alive "$BUS_PID"; }
 
 show_log() {
     if [[ -s $1 ]]; then
         sed 's/^/    /' "$1"
     fi
-}
-
-start_xvfb() {
-    local fdfile="$WORK/display"
-    : >"$fdfile"
-    # -displayfd picks a free display, so parallel runs do not collide; -noreset keeps the
-    # server from resetting when the probe below disconnects.
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -noreset -nolisten tcp \
-        3>"$fdfile" >"$WORK/xvfb.log" 2>&1 &
-    XVFB_PID=$!
-    if ! poll 30 xvfb_ready "$fdfile"; then
-        echo "Xvfb did not start:"
-        show_log "$WORK/xvfb.log"
-        return 1
-    fi
-    DISPLAY=":$(head -n 1 "$fdfile")"
-    export DISPLAY
-    poll 10 timeout 10 xdotool getdisplaygeometry >/dev/null 2>&1
 }
 
 # A session bus of our own, so that nothing of the caller's desktop answers.
@@ -292,7 +250,7 @@ run_case() {
     fi
 }
 
-if ! { start_xvfb && start_session_bus && start_a11y_bus; }; then
+if ! { start_xvfb 1280x1024 && start_session_bus && start_a11y_bus; }; then
     FAILED=1
     echo "0 passed, 1 failed: the X server or a bus did not come up"
     exit 1

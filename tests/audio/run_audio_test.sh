@@ -39,16 +39,16 @@ REFERENCE_TOLERANCE_MS=3
 
 # One rate and layout throughout, so that no stage resamples the recording.
 RATE=48000
-SPEC=(--format=s16le "--rate=$RATE" --channels=1)
+PCM_FORMAT=(--format=s16le "--rate=$RATE" --channels=1)
 BYTES_PER_SECOND=$((2 * RATE))
 SINK=bmi_probe
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/bmi-audio.XXXXXX")
+# shellcheck source=../lib/xsession.sh
+source "$HERE/../lib/xsession.sh"
 PULSE_PID=
 FEEDER_PID=
 RECORDER_PID=
-XVFB_PID=
-APP_PID=
 PASSED=0
 FAILED=0
 CASE_FAILS=0
@@ -109,30 +109,6 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-# Polls until "$@" succeeds, giving up after TIMEOUT seconds instead of trusting fixed sleeps.
-poll() {
-    local timeout=$1
-    shift
-    local deadline=$((SECONDS + timeout))
-    until "$@"; do
-        ((SECONDS >= deadline)) && return 1
-        sleep 0.1
-    done
-}
-
-xdo() { timeout 10 xdotool "$@"; }
-
-alive() {
-    local pid=$1 stat
-    [[ -n $pid ]] || return 1
-    stat=$(cat "/proc/$pid/stat" 2>/dev/null) || return 1
-    stat=${stat##*) }
-    [[ ${stat:0:1} != Z ]]
-}
-ended() { ! alive "$1"; }
-app_alive() { alive "$APP_PID"; }
-app_ended() { ! app_alive; }
-
 server_answers() { alive "$PULSE_PID" && timeout 5 pactl info >/dev/null 2>&1; }
 
 # A server of our own, with no start-up script, no session bus and no display: just a null sink
@@ -155,7 +131,7 @@ start_pulse() {
     fi
     # The monitor delivers only while the sink plays something; a silent stream keeps it
     # running, so the recording has no holes and its time is real time.
-    pacat --playback --raw "${SPEC[@]}" --latency-msec=20 --device="$SINK" --stream-name=silence \
+    pacat --playback --raw "${PCM_FORMAT[@]}" --latency-msec=20 --device="$SINK" --stream-name=silence \
         </dev/zero >"$WORK/feeder.log" 2>&1 &
     FEEDER_PID=$!
 }
@@ -165,7 +141,7 @@ start_pulse() {
 start_recording() {
     RECORDING=$1
     : >"$RECORDING"
-    parec --raw "${SPEC[@]}" --latency-msec=20 --device="$SINK.monitor" --stream-name=recorder \
+    parec --raw "${PCM_FORMAT[@]}" --latency-msec=20 --device="$SINK.monitor" --stream-name=recorder \
         >"$RECORDING" 2>"$RECORDING.log" &
     RECORDER_PID=$!
     if ! poll 20 recorded_at_least $((BYTES_PER_SECOND / 4)); then
@@ -195,60 +171,12 @@ measured() {
     return "$rc"
 }
 
-display_ready() { [[ -s $1 ]] && [[ $(tail -c 1 "$1") == "" ]] && alive "$XVFB_PID"; }
-
-# Starts a fresh X server for SIZE (e.g. 1280x1024); -displayfd picks a free display number.
-start_xvfb() {
-    local size=$1
-    local fdfile="$WORK/display.$size"
-    : >"$fdfile"
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -dpi 96 -br -noreset -nolisten tcp \
-        3>"$fdfile" >"$WORK/xvfb.$size.log" 2>&1 &
-    XVFB_PID=$!
-    if ! poll 30 display_ready "$fdfile"; then
-        echo "  Xvfb $size did not start:"
-        sed 's/^/    /' "$WORK/xvfb.$size.log"
-        return 1
-    fi
-    DISPLAY=":$(head -n 1 "$fdfile")"
-    export DISPLAY
-    poll 10 xdo getdisplaygeometry >/dev/null 2>&1
-}
-
-# Starts the program in folder DIR (it reads its bmi.ini from the working directory).
-start_app() {
-    local dir=$1
-    (cd "$dir" && exec "$BMI") >"$dir/app.log" 2>&1 &
-    APP_PID=$!
-}
-
 wait_exit() {
     poll "$1" app_ended || return 1
     local rc=0
     wait "$APP_PID" 2>/dev/null || rc=$?
     APP_PID=
     return "$rc"
-}
-
-find_window() {
-    local id
-    for id in $(xdo search --onlyvisible --name "$1" 2>/dev/null); do
-        echo "$id"
-        return 0
-    done
-    return 1
-}
-
-# Waits for a window named REGEX, giving up early when the program has ended.
-wait_window() {
-    local regex=$1 timeout=$2
-    local deadline=$((SECONDS + timeout))
-    while :; do
-        find_window "$regex" && return 0
-        app_alive || return 1
-        ((SECONDS >= deadline)) && return 1
-        sleep 0.1
-    done
 }
 
 focused_on() { [[ $(xdo getwindowfocus 2>/dev/null) == "$1" ]]; }
@@ -348,7 +276,7 @@ case0_recording_is_faithful() {
     python3 "${ANALYSE[@]}" --rate $RATE --write-sine $REJECT_HZ --duration-ms $TONE_MS \
         "$dir/reference.raw"
     start_recording "$dir/recording.raw" || return
-    timeout 10 pacat --playback --raw "${SPEC[@]}" --device="$SINK" --stream-name=reference \
+    timeout 10 pacat --playback --raw "${PCM_FORMAT[@]}" --device="$SINK" --stream-name=reference \
         "$dir/reference.raw" || fail "pacat could not play the reference tone"
     stop_recording_after 500
     check "the reference tone is recorded at its own pitch and length" measured \

@@ -28,9 +28,8 @@ for tool in Xvfb xdotool xwininfo import convert; do
 done
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/bmi-e2e.XXXXXX") || exit 2
-XVFB_PID=
-APP_PID=
-APP_RC=
+# shellcheck source=../lib/xsession.sh
+source "$HERE/../lib/xsession.sh"
 PASSED=0
 FAILED=0
 CASE_FAILS=0
@@ -65,114 +64,12 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-# Polls until "$@" succeeds, giving up after TIMEOUT seconds instead of trusting fixed sleeps.
-poll() {
-    local timeout=$1
-    shift
-    local deadline=$((SECONDS + timeout))
-    until "$@"; do
-        ((SECONDS >= deadline)) && return 1
-        sleep 0.2
-    done
-}
-
-xdo() { timeout 10 xdotool "$@"; }
-
-display_ready() { [[ -s $1 ]] && [[ $(tail -c 1 "$1") == "" ]] && kill -0 "$XVFB_PID" 2>/dev/null; }
-
-# Starts a fresh server for SIZE (e.g. 1280x1024); -displayfd picks a free display number, so
-# parallel runs do not collide.
-start_xvfb() {
-    local size=$1
-    local fdfile="$WORK/display.$size"
-    : >"$fdfile"
-    # -noreset: otherwise the server resets when the probe below disconnects, and the program
-    # can hit that moment and find no display.
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -dpi 96 -br -noreset -nolisten tcp \
-        3>"$fdfile" >"$WORK/xvfb.$size.log" 2>&1 &
-    XVFB_PID=$!
-    if ! poll 30 display_ready "$fdfile"; then
-        echo "  Xvfb ${size} did not start:"
-        sed 's/^/    /' "$WORK/xvfb.$size.log"
-        stop_xvfb
-        return 1
-    fi
-    DISPLAY=":$(head -n 1 "$fdfile")"
-    export DISPLAY
-    if ! poll 10 xdo getdisplaygeometry >/dev/null 2>&1; then
-        echo "  Xvfb ${size} does not answer on $DISPLAY"
-        stop_xvfb
-        return 1
-    fi
-}
-
-stop_xvfb() {
-    [[ -n $XVFB_PID ]] || return 0
-    kill "$XVFB_PID" 2>/dev/null
-    wait "$XVFB_PID" 2>/dev/null
-    XVFB_PID=
-}
-
-# A child that has ended stays a zombie until waited for, so kill -0 would still succeed.
-app_alive() {
-    [[ -n $APP_PID && -r /proc/$APP_PID/stat ]] || return 1
-    local stat
-    stat=$(cat "/proc/$APP_PID/stat" 2>/dev/null) || return 1
-    stat=${stat##*) }
-    [[ ${stat:0:1} != Z ]]
-}
-app_ended() { ! app_alive; }
-
-# Starts the program in folder DIR (its bmi.ini is read from the working directory).
-start_app() {
-    local dir=$1
-    APP_RC=
-    (cd "$dir" && exec "$BMI") >"$dir/app.log" 2>&1 &
-    APP_PID=$!
-}
-
 # Waits up to TIMEOUT seconds for the program to end on its own; APP_RC gets its exit status.
 wait_exit() {
     poll "$1" app_ended || return 1
     wait "$APP_PID" 2>/dev/null
     APP_RC=$?
     APP_PID=
-}
-
-stop_app() {
-    [[ -n $APP_PID ]] || return 0
-    if app_alive; then
-        kill "$APP_PID" 2>/dev/null
-        poll 5 app_ended || kill -KILL "$APP_PID" 2>/dev/null
-    fi
-    wait "$APP_PID" 2>/dev/null
-    APP_PID=
-}
-
-# ---------------------------------------------------------------------------------------------
-# Windows and pixels
-
-# Prints the first viewable window whose name matches REGEX and is not in the list EXCLUDED.
-find_window() {
-    local regex=$1 excluded=${2:-} id
-    for id in $(xdo search --onlyvisible --name "$regex" 2>/dev/null); do
-        [[ " $excluded " == *" $id "* ]] && continue
-        echo "$id"
-        return 0
-    done
-    return 1
-}
-
-# Waits for such a window, giving up early when the program has ended.
-wait_window() {
-    local regex=$1 timeout=$2 excluded=${3:-}
-    local deadline=$((SECONDS + timeout))
-    while :; do
-        find_window "$regex" "$excluded" && return 0
-        app_alive || return 1
-        ((SECONDS >= deadline)) && return 1
-        sleep 0.2
-    done
 }
 
 # Tells whether a window is missing because the program has already ended.
