@@ -128,12 +128,19 @@ struct Layout {
     friend bool operator==(const Layout &, const Layout &) = default;
 };
 
+// A leading UTF-8 byte-order mark is not part of the first line; it is kept as it is.
+QByteArray withoutByteOrderMark(const QByteArray &content)
+{
+    static const QByteArray Mark("\xEF\xBB\xBF");
+    return content.startsWith(Mark) ? content.mid(Mark.size()) : content;
+}
+
 // Before the first section only comments survive; inside one, lines that are neither comment,
 // header nor "name=value" are dropped.
 Layout readLayout(const QByteArray &content)
 {
     Layout layout;
-    for (const QByteArray &line : lines(content)) {
+    for (const QByteArray &line : lines(withoutByteOrderMark(content))) {
         if (isComment(line)) {
             if (layout.sections.isEmpty())
                 layout.topComments.append(line);
@@ -179,7 +186,7 @@ void applyWrite(Layout &layout, const QByteArray &section, const QByteArray &key
 QList<QByteArray> commentLines(const QByteArray &content)
 {
     QList<QByteArray> result;
-    for (const QByteArray &line : lines(content)) {
+    for (const QByteArray &line : lines(withoutByteOrderMark(content))) {
         if (isComment(line))
             result.append(line);
     }
