@@ -56,20 +56,12 @@ PASSED=0
 FAILED=0
 
 # Qt must take the X screen, whatever the caller's environment (scripts/test: offscreen) asks.
-unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR \
-    QT_ENABLE_HIGHDPI_SCALING QT_FONT_DPI QT_USE_PHYSICAL_DPI QT_STYLE_OVERRIDE \
-    QT_QPA_PLATFORMTHEME WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS
-export QT_QPA_PLATFORM=xcb
+use_x_screen
+unset DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS
 # Qt's bridge to AT-SPI otherwise waits for a desktop setting that says a screen reader runs.
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 export XDG_RUNTIME_DIR="$WORK/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-# The C locale makes the BMI's decimal mark a point; the checks expect it.
-if locale -a 2>/dev/null | grep -qix 'c\.utf-\?8'; then
-    export LC_ALL=C.UTF-8
-else
-    export LC_ALL=C
-fi
 
 # ---------------------------------------------------------------------------------------------
 # Processes

@@ -49,9 +49,6 @@ source "$HERE/../lib/xsession.sh"
 PULSE_PID=
 FEEDER_PID=
 RECORDER_PID=
-PASSED=0
-FAILED=0
-CASE_FAILS=0
 
 # Everything below talks to the private server only, and no client may start a server of its own.
 export HOME="$WORK/home"
@@ -63,18 +60,9 @@ printf 'autospawn = no\n' >"$PULSE_CLIENTCONFIG"
 unset PULSE_SINK PULSE_SOURCE PULSE_COOKIE
 # A desktop's X server may name its own sound server; ours are started without one.
 unset DISPLAY
-unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR \
-    QT_ENABLE_HIGHDPI_SCALING QT_FONT_DPI QT_USE_PHYSICAL_DPI QT_STYLE_OVERRIDE \
-    QT_QPA_PLATFORMTHEME WAYLAND_DISPLAY
-export QT_QPA_PLATFORM=xcb
+use_x_screen
 # A sanitizer build must not fail for the leaks in system libraries the other tests suppress too.
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$HERE/../lsan.supp:print_suppressions=0}"
-# The weight is typed with a decimal comma, as the end-to-end test does.
-if locale -a 2>/dev/null | grep -qix 'c\.utf-\?8'; then
-    export LC_ALL=C.UTF-8
-else
-    export LC_ALL=C
-fi
 
 # ---------------------------------------------------------------------------------------------
 # Processes
@@ -198,43 +186,16 @@ confirm() {
 # ---------------------------------------------------------------------------------------------
 # Reporting
 
-check() {
-    local what=$1
-    shift
-    if "$@"; then
-        echo "  ok: $what"
-    else
-        echo "  NOT OK: $what"
-        CASE_FAILS=$((CASE_FAILS + 1))
-    fi
-}
-
-fail() {
-    echo "  NOT OK: $1"
-    CASE_FAILS=$((CASE_FAILS + 1))
-}
-
 run_case() {
-    local name=$1
-    echo "--- $name"
-    CASE_FAILS=0
-    "$name" || true
+    begin_case "$1"
+    "$1" || true
     stop_pid "$APP_PID"
     APP_PID=
     stop_pid "$RECORDER_PID"
     RECORDER_PID=
     stop_pid "$XVFB_PID"
     XVFB_PID=
-    if [[ $CASE_FAILS -eq 0 ]]; then
-        echo "PASS: $name"
-        PASSED=$((PASSED + 1))
-    else
-        echo "FAIL: $name"
-        FAILED=$((FAILED + 1))
-        if [[ -s $WORK/$name/app.log ]]; then
-            sed 's/^/    app: /' "$WORK/$name/app.log"
-        fi
-    fi
+    end_case "$1"
 }
 
 # ---------------------------------------------------------------------------------------------

@@ -30,23 +30,10 @@ done
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/bmi-e2e.XXXXXX") || exit 2
 # shellcheck source=../lib/xsession.sh
 source "$HERE/../lib/xsession.sh"
-PASSED=0
-FAILED=0
-CASE_FAILS=0
 
-# Qt must take the real X screen at 96 dpi, whatever the caller's environment asks for.
-unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR \
-    QT_ENABLE_HIGHDPI_SCALING QT_FONT_DPI QT_USE_PHYSICAL_DPI QT_STYLE_OVERRIDE \
-    QT_QPA_PLATFORMTHEME WAYLAND_DISPLAY
-export QT_QPA_PLATFORM=xcb
+use_x_screen
 export XDG_RUNTIME_DIR="$WORK/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-# The decimal mark follows the locale; no check here reads text, so any UTF-8 locale will do.
-if locale -a 2>/dev/null | grep -qix 'c\.utf-\?8'; then
-    export LC_ALL=C.UTF-8
-else
-    export LC_ALL=C
-fi
 
 # ---------------------------------------------------------------------------------------------
 # Processes
@@ -137,42 +124,14 @@ painted() {
 # ---------------------------------------------------------------------------------------------
 # Reporting
 
-check() {
-    local what=$1
-    shift
-    if "$@"; then
-        echo "  ok: $what"
-    else
-        echo "  NOT OK: $what"
-        CASE_FAILS=$((CASE_FAILS + 1))
-    fi
-}
-
-fail() {
-    echo "  NOT OK: $1"
-    CASE_FAILS=$((CASE_FAILS + 1))
-}
-
 note() { echo "  note: $1"; }
 
 run_case() {
-    local name=$1
-    echo "--- $name"
-    CASE_FAILS=0
-    "$name"
+    begin_case "$1"
+    "$1"
     stop_app
     stop_xvfb
-    if [[ $CASE_FAILS -eq 0 ]]; then
-        echo "PASS: $name"
-        PASSED=$((PASSED + 1))
-    else
-        echo "FAIL: $name"
-        FAILED=$((FAILED + 1))
-        local dir
-        for dir in "$WORK"/"$name"*/; do
-            [[ -s $dir/app.log ]] && sed 's/^/    app: /' "$dir/app.log"
-        done
-    fi
+    end_case "$1"
 }
 
 # ---------------------------------------------------------------------------------------------

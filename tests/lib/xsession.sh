@@ -107,3 +107,61 @@ wait_window() {
         sleep 0.1
     done
 }
+
+# Qt must take the X screen at 96 dpi, whatever the caller's environment (scripts/test:
+# offscreen) asks for. The C locale's decimal mark is a point; the weight box always takes a
+# comma.
+use_x_screen() {
+    unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR \
+        QT_ENABLE_HIGHDPI_SCALING QT_FONT_DPI QT_USE_PHYSICAL_DPI QT_STYLE_OVERRIDE \
+        QT_QPA_PLATFORMTHEME WAYLAND_DISPLAY
+    export QT_QPA_PLATFORM=xcb
+    if locale -a 2>/dev/null | grep -qix 'c\.utf-\?8'; then
+        export LC_ALL=C.UTF-8
+    else
+        export LC_ALL=C
+    fi
+}
+
+# Reporting: each case counts its failed checks; the run counts passed and failed cases.
+PASSED=0
+FAILED=0
+CASE_FAILS=0
+
+check() {
+    local what=$1
+    shift
+    if "$@"; then
+        echo "  ok: $what"
+    else
+        echo "  NOT OK: $what"
+        CASE_FAILS=$((CASE_FAILS + 1))
+    fi
+}
+
+fail() {
+    echo "  NOT OK: $1"
+    CASE_FAILS=$((CASE_FAILS + 1))
+}
+
+begin_case() {
+    echo "--- $1"
+    CASE_FAILS=0
+}
+
+# Counts case NAME and, when it failed, shows what the program printed in its folders.
+end_case() {
+    local name=$1 dir
+    if [[ $CASE_FAILS -eq 0 ]]; then
+        echo "PASS: $name"
+        PASSED=$((PASSED + 1))
+    else
+        echo "FAIL: $name"
+        FAILED=$((FAILED + 1))
+        for dir in "$WORK"/"$name"*/; do
+            if [[ -s $dir/app.log ]]; then
+                sed 's/^/    app: /' "$dir/app.log"
+            fi
+        done
+    fi
+}
