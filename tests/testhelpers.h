@@ -1,7 +1,12 @@
 #pragma once
 
 #include "platform/application.h"
+#include "platform/screen.h"
+#include "platform/separators.h"
+#include "platform/shutdownflag.h"
 #include "platform/tonedevice.h"
+#include "u_bmi.h"
+#include "u_start.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -14,6 +19,23 @@
 // What the user would have heard and seen, in order: "tone 1000",
 // "message <text>", "error <text>", "dialog <title>".
 using Protokoll = QStringList;
+
+// The process-wide state as a fresh start in German with a decimal comma
+// leaves it, so that each test of a window starts from the same place.
+inline void resetProgramState()
+{
+    Gewicht = 0;
+    Groesse = 0;
+    Alter = 0;
+    Geschlecht = QChar();
+    BMI_Wert = 0;
+    Fehler_Gewicht = Fehler_Groesse = Fehler_Alter = Fehler_Geschlecht = false;
+    platform::ShutdownFlag::reset();
+    platform::Separators::setCurrent({u',', u'.'});
+    platform::Screen::overridePrimarySize(std::nullopt);
+    Texte = TTexte{};
+    Texte_Waehlen(QStringLiteral("DEU"));
+}
 
 // Stands in for the loudspeaker and writes each tone into the log.
 class RecordingTone : public platform::ToneDevice {

@@ -79,17 +79,7 @@ private:
 
 void TestHauptfenster::init()
 {
-    Gewicht = 0;
-    Groesse = 0;
-    Alter = 0;
-    Geschlecht = QChar();
-    BMI_Wert = 0;
-    Fehler_Gewicht = Fehler_Groesse = Fehler_Alter = Fehler_Geschlecht = false;
-    platform::ShutdownFlag::reset();
-    platform::Separators::setCurrent({u',', u'.'});
-    platform::Screen::overridePrimarySize(std::nullopt);
-    Texte = TTexte{};
-    Texte_Waehlen(QStringLiteral("DEU"));
+    resetProgramState();
     m_log.clear();
     m_ton = std::make_unique<RecordingTone>(m_log);
     m_antwort = std::make_unique<DialogAnswerer>(m_log);

@@ -260,17 +260,7 @@ void TestMonkey::cleanupTestCase()
 
 void TestMonkey::init()
 {
-    Gewicht = 0;
-    Groesse = 0;
-    Alter = 0;
-    Geschlecht = QChar();
-    BMI_Wert = 0;
-    Fehler_Gewicht = Fehler_Groesse = Fehler_Alter = Fehler_Geschlecht = false;
-    platform::ShutdownFlag::reset();
-    platform::Separators::setCurrent({u',', u'.'});
-    platform::Screen::overridePrimarySize(std::nullopt);
-    Texte = TTexte{};
-    Texte_Waehlen(QStringLiteral("DEU"));
+    resetProgramState();
 
     m_zufall.seed(m_saat);
     m_log.clear();
