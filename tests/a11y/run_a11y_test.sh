@@ -130,15 +130,9 @@ cleanup() {
     stop_tree "$LAUNCHER_PID"
     stop_tree "$BUS_PID"
     stop_tree "$XVFB_PID"
-    if [[ $FAILED -eq 0 && ${A11Y_KEEP:-0} != 1 ]]; then
-        rm -rf -- "$WORK"
-    else
-        echo "work folder kept: $WORK"
-    fi
+    remove_work "${A11Y_KEEP:-0}"
 }
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+on_exit cleanup
 
 line_written() { [[ -s $1 ]] && [[ $(tail -c 1 "$1") == "" ]]; }
 bus_ready() { line_written "$1" && alive "$BUS_PID"; }

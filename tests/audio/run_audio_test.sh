@@ -87,15 +87,9 @@ cleanup() {
     FEEDER_PID=
     stop_pid "$PULSE_PID"
     PULSE_PID=
-    if [[ $FAILED -eq 0 && ${AUDIO_KEEP:-0} != 1 ]]; then
-        rm -rf -- "$WORK"
-    else
-        echo "work folder kept: $WORK"
-    fi
+    remove_work "${AUDIO_KEEP:-0}"
 }
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+on_exit cleanup
 
 server_answers() { alive "$PULSE_PID" && timeout 5 pactl info >/dev/null 2>&1; }
 

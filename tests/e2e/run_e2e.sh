@@ -41,15 +41,9 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 cleanup() {
     stop_app
     stop_xvfb
-    if [[ $FAILED -eq 0 && ${E2E_KEEP:-0} != 1 ]]; then
-        rm -rf -- "$WORK"
-    else
-        echo "work folder kept: $WORK"
-    fi
+    remove_work "${E2E_KEEP:-0}"
 }
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+on_exit cleanup
 
 # Waits up to TIMEOUT seconds for the program to end on its own; APP_RC gets its exit status.
 wait_exit() {

@@ -165,3 +165,21 @@ end_case() {
         done
     fi
 }
+
+# Removes the work folder after a clean run; keeps it, and says where, after a failure or when
+# KEEP (the caller's *_KEEP setting) is 1.
+remove_work() {
+    if [[ $FAILED -eq 0 && ${1:-0} != 1 ]]; then
+        rm -rf -- "$WORK"
+    else
+        echo "work folder kept: $WORK"
+    fi
+}
+
+# Runs CLEANUP however the script ends, also on Ctrl-C and kill.
+on_exit() {
+    # shellcheck disable=SC2064 # the handler's name is meant to be fixed now
+    trap "$1" EXIT
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
+}
