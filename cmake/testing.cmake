@@ -1,0 +1,24 @@
+# What every test program and fuzz replay runs with: no display, and under the
+# sanitizers any report fails it.
+set(BMI_TEST_ENVIRONMENT
+    QT_QPA_PLATFORM=offscreen
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+    LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+)
+
+if(WIN32 AND CMAKE_CROSSCOMPILING)
+    # Under Wine the programs find Qt's libraries and plugins and the compiler's runtime where
+    # they were built, and measure Liberation Sans where Windows has Arial.
+    list(APPEND BMI_TEST_ENVIRONMENT
+        "BMI_WINE_DLL_PATH=${BMI_WINE_DLL_PATH}"
+        "QT_PLUGIN_PATH=${BMI_WINE_QT_PLUGIN_PATH}"
+        "BMI_WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix"
+    )
+endif()
+
+# A Qt Test program, or a replay, registered with the environment above.
+function(bmi_register_test name)
+    add_test(NAME ${name} COMMAND ${ARGN})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${BMI_TEST_ENVIRONMENT}")
+endfunction()
