@@ -29,6 +29,13 @@ bool isInput(const fs::directory_entry &entry)
     return entry.is_regular_file() && !entry.path().filename().string().starts_with('.');
 }
 
+// The path as UTF-8 for messages; a path's own characters are wide on Windows.
+std::string shown(const fs::path &path)
+{
+    const std::u8string text = path.u8string();
+    return {text.begin(), text.end()};
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -48,7 +55,7 @@ int main(int argc, char **argv)
         } else if (fs::is_regular_file(path, error)) {
             inputs.push_back(path);
         } else {
-            std::fprintf(stderr, "skipping %s: no such file or folder\n", path.c_str());
+            std::fprintf(stderr, "skipping %s: no such file or folder\n", shown(path).c_str());
         }
     }
     if (inputs.empty()) {
@@ -60,7 +67,7 @@ int main(int argc, char **argv)
     for (const fs::path &path : inputs) {
         std::ifstream file(path, std::ios::binary);
         if (!file) {
-            std::fprintf(stderr, "cannot read %s\n", path.c_str());
+            std::fprintf(stderr, "cannot read %s\n", shown(path).c_str());
             return 1;
         }
         const std::vector<char> content{std::istreambuf_iterator<char>(file),
@@ -70,7 +77,7 @@ int main(int argc, char **argv)
         const std::size_t size = content.size();
         const auto data = std::make_unique<std::uint8_t[]>(size);
         std::copy(content.begin(), content.end(), data.get());
-        std::fprintf(stderr, "replaying %s (%zu bytes)\n", path.c_str(), size);
+        std::fprintf(stderr, "replaying %s (%zu bytes)\n", shown(path).c_str(), size);
         LLVMFuzzerTestOneInput(data.get(), size);
     }
     std::printf("%zu inputs replayed\n", inputs.size());

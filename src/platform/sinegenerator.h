@@ -15,12 +15,7 @@ class SineGenerator : public QIODevice {
     Q_OBJECT
 
 public:
-    static constexpr qint16 amplitude = 16384;
-
     explicit SineGenerator(quint16 frequencyHz, int sampleRate, QObject *parent = nullptr);
-
-    quint16 frequency() const { return m_frequency; }
-    int sampleRate() const { return m_sampleRate; }
 
     bool isSequential() const override { return true; }
     bool atEnd() const override { return false; }
@@ -31,6 +26,8 @@ protected:
     qint64 writeData(const char *data, qint64 maxSize) override;
 
 private:
+    static constexpr qint16 amplitude = 16384;
+
     quint16 m_frequency;
     int m_sampleRate;
     // Index of the next sample within one second; the wave repeats exactly every second
