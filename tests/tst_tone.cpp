@@ -1,4 +1,3 @@
-#include "platform/audiotonedevice.h"
 #include "platform/sinegenerator.h"
 #include "platform/tonedevice.h"
 
@@ -10,7 +9,14 @@
 #include <algorithm>
 #include <cstdlib>
 
-using platform::AudioToneDevice;
+#ifdef Q_OS_WIN
+#include "platform/wavetonedevice.h"
+using NativeToneDevice = platform::WaveToneDevice;
+#else
+#include "platform/audiotonedevice.h"
+using NativeToneDevice = platform::AudioToneDevice;
+#endif
+
 using platform::SineGenerator;
 using platform::ToneDevice;
 
@@ -63,6 +69,10 @@ private slots:
     void audioDeviceStartsAndStopsRepeatedly_data();
     void audioDeviceStartsAndStopsRepeatedly();
     void audioDeviceRestartsWithNewFrequency();
+#ifdef Q_OS_WIN
+    void waveLoopJoinsSeamlessly_data();
+    void waveLoopJoinsSeamlessly();
+#endif
 };
 
 void TestTone::cleanup()
@@ -204,7 +214,7 @@ void TestTone::audioDeviceStartsAndStopsRepeatedly()
 {
     QFETCH(int, frequency);
 
-    AudioToneDevice device;
+    NativeToneDevice device;
     for (int round = 0; round < 3; ++round) {
         device.start(quint16(frequency));
         QTest::qWait(30);
@@ -216,7 +226,7 @@ void TestTone::audioDeviceStartsAndStopsRepeatedly()
 
 void TestTone::audioDeviceRestartsWithNewFrequency()
 {
-    AudioToneDevice device;
+    NativeToneDevice device;
     device.start(1000);
     QTest::qWait(20);
     device.start(880);
@@ -228,6 +238,37 @@ void TestTone::audioDeviceRestartsWithNewFrequency()
     QTest::qWait(20);
     ToneDevice::current().stop();
 }
+
+#ifdef Q_OS_WIN
+void TestTone::waveLoopJoinsSeamlessly_data()
+{
+    QTest::addColumn<int>("frequency");
+    QTest::addColumn<int>("sampleRate");
+    QTest::addColumn<int>("loopSamples");
+
+    QTest::newRow("1000 Hz at 48000: 48 samples a period") << 1000 << 48000 << 4800;
+    QTest::newRow("880 Hz at 48000: 600 samples for 11 periods") << 880 << 48000 << 4800;
+    QTest::newRow("441 Hz at 44100: 100 samples a period") << 441 << 44100 << 4500;
+    QTest::newRow("7 Hz at 48000: a whole second") << 7 << 48000 << 48000;
+    QTest::newRow("997 Hz at 48000: a prime, a whole second") << 997 << 48000 << 48000;
+    QTest::newRow("not playable") << 0 << 48000 << 0;
+}
+
+void TestTone::waveLoopJoinsSeamlessly()
+{
+    QFETCH(int, frequency);
+    QFETCH(int, sampleRate);
+    QFETCH(int, loopSamples);
+
+    const QByteArray loop = NativeToneDevice::loopOf(quint16(frequency), sampleRate);
+    QCOMPARE(loop.size(), 2 * loopSamples);
+    if (loop.isEmpty())
+        return;
+    // Played twice over it is the unbroken wave, so the device may repeat it endlessly.
+    SineGenerator unbroken(quint16(frequency), sampleRate);
+    QCOMPARE(loop + loop, unbroken.read(2 * loop.size()));
+}
+#endif
 
 QTEST_MAIN(TestTone)
 #include "tst_tone.moc"
