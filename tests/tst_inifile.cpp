@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cstdio>
+#include <filesystem>
 
 using platform::IniFile;
 
@@ -230,11 +230,15 @@ void TestIniFile::refusesLockedFile_data()
     QTest::newRow("owner-read-only file")
         << true << QFileDevice::Permissions(QFileDevice::ReadOwner)
         << QFileDevice::Permissions(openFolder);
+#ifdef Q_OS_UNIX
+    // Windows keeps the read-only attribute of a folder for Explorer's own use and lets
+    // anyone add files to it; only access rights lock a folder there.
     QTest::newRow("read-only folder")
         << true << QFileDevice::Permissions(readOnlyFile | QFileDevice::WriteOwner)
         << QFileDevice::Permissions(readOnlyFolder);
     QTest::newRow("new file in read-only folder")
         << false << QFileDevice::Permissions() << QFileDevice::Permissions(readOnlyFolder);
+#endif
 }
 
 void TestIniFile::refusesLockedFile()
@@ -359,6 +363,19 @@ void TestIniFile::keepsOtherProgramsChanges_data()
         << first << "read-only" << second << 1 << false << second;
 }
 
+namespace {
+
+// As an editor saves: the new file takes the old one's place in one step, on Windows too,
+// where the C library's rename() refuses an existing target.
+bool renameOver(const QString &from, const QString &to)
+{
+    std::error_code error;
+    std::filesystem::rename(from.toStdU16String(), to.toStdU16String(), error);
+    return !error;
+}
+
+} // namespace
+
 void TestIniFile::keepsOtherProgramsChanges()
 {
     QFETCH(QByteArray, before);
@@ -381,8 +398,7 @@ void TestIniFile::keepsOtherProgramsChanges()
         const QString fresh = dir.filePath("other.tmp");
         return writeBytes(fresh, changed) &&
                (change != "read-only" || QFile::setPermissions(fresh, readOnlyFile)) &&
-               std::rename(QFile::encodeName(fresh).constData(),
-                           QFile::encodeName(path).constData()) == 0;
+               renameOver(fresh, path);
     };
 
     IniFile ini(path);

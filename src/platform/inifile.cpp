@@ -8,6 +8,11 @@
 #ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
+#ifdef Q_OS_WIN
+#include <QDir>
+
+#include <windows.h>
+#endif
 
 namespace platform {
 
@@ -71,6 +76,26 @@ bool hasLineBreak(const QByteArray &text)
     return text.contains('\r') || text.contains('\n');
 }
 
+#ifdef Q_OS_WIN
+// Qt looks at the read-only attribute only; the file's access rights decide as well. Replacing
+// the file means writing a new one into its folder and renaming it over the old one, so the
+// user must be allowed to add files to the folder, and to change and delete the file. Asking
+// the system for exactly that access answers for attribute, rights and inherited rights at once.
+bool mayReplace(const QFileInfo &info)
+{
+    const bool folder = info.isDir();
+    const DWORD access = folder ? FILE_ADD_FILE : FILE_WRITE_DATA | DELETE;
+    const QString path = QDir::toNativeSeparators(info.absoluteFilePath());
+    const HANDLE handle =
+        CreateFileW(reinterpret_cast<const wchar_t *>(path.utf16()), access,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    folder ? FILE_FLAG_BACKUP_SEMANTICS : 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(handle);
+    return true;
+}
+#else
 // Root passes every access() check, so the mode bits are what tell us the user locked a file.
 bool hasAnyWriteBit(const QFileInfo &info)
 {
@@ -82,6 +107,7 @@ bool mayReplace(const QFileInfo &info)
 {
     return info.isWritable() && hasAnyWriteBit(info);
 }
+#endif
 
 std::function<void()> &beforeSaveHook()
 {
