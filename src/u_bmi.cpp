@@ -168,7 +168,7 @@ TF_RazaZAZ::TF_RazaZAZ(QWidget *parent)
 {
     setObjectName(QStringLiteral("F_RazaZAZ"));
     setWindowTitle(Fenstertitel);
-    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     // Qt clears this for tool windows; closing the main window must end the program.
     setAttribute(Qt::WA_QuitOnClose);
