@@ -10,7 +10,13 @@
 #include <QTimer>
 #include <QWidget>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+
+#include <tlhelp32.h>
+#else
 #include <sys/resource.h>
+#endif
 
 #include <cstdio>
 #include <fstream>
@@ -18,33 +24,73 @@
 
 namespace {
 
-qint64 cpuMicroseconds(const rusage &usage)
+// CPU time so far, and the voluntary and involuntary context switches where the system counts
+// them (Windows does not).
+struct Usage {
+    qint64 cpuMicroseconds = 0;
+    long voluntarySwitches = 0;
+    long involuntarySwitches = 0;
+};
+
+Usage usageNow()
 {
-    return qint64(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1'000'000 +
-           usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
+#ifdef Q_OS_WIN
+    FILETIME created, exited, kernel, user;
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    const auto ticks = [](const FILETIME &time) {
+        return qint64(time.dwHighDateTime) << 32 | time.dwLowDateTime;
+    };
+    // In units of 100 ns.
+    return {(ticks(kernel) + ticks(user)) / 10};
+#else
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return {qint64(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1'000'000 +
+                usage.ru_utime.tv_usec + usage.ru_stime.tv_usec,
+            usage.ru_nvcsw, usage.ru_nivcsw};
+#endif
 }
 
 } // namespace
 
 void measure(const char *name, const std::function<void()> &interval)
 {
-    rusage before{};
-    rusage after{};
     QElapsedTimer wall;
-    getrusage(RUSAGE_SELF, &before);
+    const Usage before = usageNow();
     wall.start();
     interval();
     const qint64 wallNs = wall.nsecsElapsed();
-    getrusage(RUSAGE_SELF, &after);
+    const Usage after = usageNow();
 
-    const double cpuMs = double(cpuMicroseconds(after) - cpuMicroseconds(before)) / 1000.0;
+    const double cpuMs = double(after.cpuMicroseconds - before.cpuMicroseconds) / 1000.0;
     const double wallMs = double(wallNs) / 1e6;
     std::printf("BENCH %s cpu_ms=%.3f wall_ms=%.3f cpu_pct=%.2f nvcsw=%ld nivcsw=%ld\n", name,
                 cpuMs, wallMs, wallMs > 0 ? 100.0 * cpuMs / wallMs : 0.0,
-                after.ru_nvcsw - before.ru_nvcsw, after.ru_nivcsw - before.ru_nivcsw);
+                after.voluntarySwitches - before.voluntarySwitches,
+                after.involuntarySwitches - before.involuntarySwitches);
     std::fflush(stdout);
 }
 
+#ifdef Q_OS_WIN
+QString loadedAudioLibraries()
+{
+    // The program's tone library, with winmm's playback behind it.
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return QStringLiteral("unreadable");
+    QStringList found;
+    MODULEENTRY32W module{};
+    module.dwSize = sizeof module;
+    for (bool more = Module32FirstW(snapshot, &module); more;
+         more = Module32NextW(snapshot, &module)) {
+        const QString name = QString::fromWCharArray(module.szModule);
+        if (name.contains(QLatin1String("bmi_audio"), Qt::CaseInsensitive))
+            found << name;
+    }
+    CloseHandle(snapshot);
+    return found.isEmpty() ? QStringLiteral("none") : found.join(u',');
+}
+#else
 QString loadedAudioLibraries()
 {
     // The sound server's client library, GStreamer, FFmpeg's codecs and Qt's
@@ -71,6 +117,7 @@ QString loadedAudioLibraries()
     }
     return found.isEmpty() ? QStringLiteral("none") : found.join(u',');
 }
+#endif
 
 void measureIdle(QWidget *window, int ms)
 {
