@@ -168,8 +168,9 @@ TF_RazaZAZ::TF_RazaZAZ(QWidget *parent)
 {
     setObjectName(QStringLiteral("F_RazaZAZ"));
     setWindowTitle(Fenstertitel);
+    // The thin border of a fixed-size window on Windows; elsewhere Qt ignores the hint.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     // Qt clears this for tool windows; closing the main window must end the program.
     setAttribute(Qt::WA_QuitOnClose);
     setFixedSize(Entwurf::Fenster);

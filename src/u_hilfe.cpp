@@ -75,8 +75,9 @@ TF_Hilfe::TF_Hilfe(QWidget *parent)
 {
     setObjectName(QStringLiteral("F_Hilfe"));
     setWindowTitle(Fenstertitel);
+    // The thin border of a fixed-size window on Windows; elsewhere Qt ignores the hint.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(Entwurf::Fenster);
 
     Btn_Zurueck->setObjectName(QStringLiteral("Btn_Zurueck"));

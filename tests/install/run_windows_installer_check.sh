@@ -75,7 +75,7 @@ check "installs exactly the staged files and the uninstaller" \
     diff <(expected_files) <(installed_files "$INSTALL")
 check "Start-menu entry" test -f "$SHORTCUT"
 # A shortcut stores its strings as UTF-16.
-starts_in_profile() { iconv -f UTF-16LE -t UTF-8 -c <"$SHORTCUT" | grep -q '%USERPROFILE%'; }
+starts_in_profile() { strings -e l "$SHORTCUT" | grep -qx '%USERPROFILE%'; }
 check "the entry starts in the user's folder" starts_in_profile
 check "uninstall entry in the registry" "$RUN" reg query "$KEY" /v DisplayVersion
 
