@@ -19,7 +19,7 @@ constexpr int shortestLoopsPerSecond = 10;
 
 WaveToneDevice::~WaveToneDevice()
 {
-    close();
+    stop();
 }
 
 QByteArray WaveToneDevice::loopOf(quint16 frequencyHz, int rate)
@@ -46,12 +46,15 @@ void WaveToneDevice::stop()
 {
     if (!m_out)
         return;
-    // Ends the tone at once and hands the buffer back.
+    // Ends the tone at once and hands the buffer back. The output closes too: one still open
+    // when the program ends would be closed while the process shuts down, which hangs winmm.
     waveOutReset(m_out);
     if (m_prepared) {
         waveOutUnprepareHeader(m_out, &m_header, sizeof m_header);
         m_prepared = false;
     }
+    waveOutClose(m_out);
+    m_out = nullptr;
 }
 
 bool WaveToneDevice::play(quint16 frequencyHz)
@@ -78,8 +81,6 @@ bool WaveToneDevice::play(quint16 frequencyHz)
 
 bool WaveToneDevice::open()
 {
-    if (m_out)
-        return true;
     // No output at all: the beep is all there is.
     if (waveOutGetNumDevs() == 0)
         return false;
@@ -97,15 +98,6 @@ bool WaveToneDevice::open()
         return false;
     }
     return true;
-}
-
-void WaveToneDevice::close()
-{
-    stop();
-    if (m_out) {
-        waveOutClose(m_out);
-        m_out = nullptr;
-    }
 }
 
 } // namespace platform

@@ -33,7 +33,6 @@ public:
 private:
     bool play(quint16 frequencyHz);
     bool open();
-    void close();
 
     HWAVEOUT m_out = nullptr;
     WAVEHDR m_header{};
