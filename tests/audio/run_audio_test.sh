@@ -164,10 +164,7 @@ case0_recording_is_faithful() {
 
 case1_rejected_entry() {
     local dir="$WORK/case1_rejected_entry"
-    mkdir -p "$dir"
-    write_plain_ini "$dir"
-    start_xvfb 1280x1024 || { fail "no X server"; return; }
-    open_main "$dir" || return
+    open_on_screen "$dir" 1280x1024 || return
     # Only the height is wrong, so exactly one tone sounds.
     enter_values '80,0' 99 30 m
     start_recording "$dir/recording.raw" || return

@@ -99,10 +99,7 @@ case1_normal_start() {
 
 case2_invalid_entries() {
     local dir="$WORK/case2_invalid_entries"
-    mkdir -p "$dir"
-    write_plain_ini "$dir"
-    start_xvfb 1280x1024 || { fail "no X server"; return; }
-    open_main "$dir" || return
+    open_on_screen "$dir" 1280x1024 || return
 
     enter_values '80,0' 99 6 x
     calculate
@@ -134,10 +131,7 @@ case2_invalid_entries() {
 
 case3_error_report() {
     local dir="$WORK/case3_error_report"
-    mkdir -p "$dir"
-    write_plain_ini "$dir"
-    start_xvfb 1280x1024 || { fail "no X server"; return; }
-    open_main "$dir" || return
+    open_on_screen "$dir" 1280x1024 || return
 
     enter_values '80,0' '' 30 m
     calculate
@@ -167,10 +161,7 @@ case3_error_report() {
 
 case4_help_window() {
     local dir="$WORK/case4_help_window"
-    mkdir -p "$dir"
-    write_plain_ini "$dir"
-    start_xvfb 1280x1024 || { fail "no X server"; return; }
-    open_main "$dir" || return
+    open_on_screen "$dir" 1280x1024 || return
 
     focus_window "$MAIN" || true
     click "$MAIN" "${ABOUT_AT[@]}"
@@ -252,10 +243,7 @@ case5_small_screen() {
     too_small 1920x499
 
     local dir="$WORK/case5_small_screen.900x500"
-    mkdir -p "$dir"
-    write_plain_ini "$dir"
-    start_xvfb 900x500 || { fail "no X server for 900x500"; return; }
-    open_main "$dir" || return
+    open_on_screen "$dir" 900x500 || return
     echo "  ok: 900x500: main window appeared"
     check "900x500: main window lies fully on the screen (at $WIN_X,$WIN_Y ${WIN_W}x${WIN_H})" \
         on_screen 900 500

@@ -134,6 +134,16 @@ open_main() {
     fi
 }
 
+# The usual start of a case: folder DIR with a plain bmi.ini, a fresh X screen of SIZE and the
+# main window drawn on it.
+open_on_screen() {
+    local dir=$1 size=$2
+    mkdir -p "$dir"
+    write_plain_ini "$dir"
+    start_xvfb "$size" || { fail "no X server for $size"; return 1; }
+    open_main "$dir"
+}
+
 main_size_is_design() { ((WIN_W == MAIN_SIZE[0] && WIN_H == MAIN_SIZE[1])); }
 
 # Enters the four values; the weight box is reached by Shift+Tab from the height box, which
