@@ -164,11 +164,8 @@ ENG() { check_language ENG; }
 # The X server and the buses serve both cases.
 stop_case() { stop_app; }
 
-if ! { start_xvfb 1280x1024 && start_session_bus && start_a11y_bus; }; then
-    FAILED=1
-    echo "0 passed, 1 failed: the X server or a bus did not come up"
-    exit 1
-fi
+{ start_xvfb 1280x1024 && start_session_bus && start_a11y_bus; } ||
+    abort_run "the X server or a bus did not come up"
 
 run_case DEU
 run_case ENG

@@ -203,11 +203,7 @@ case2_small_screen_notice() {
         --frequency $NOTICE_HZ --duration-ms $TONE_MS --tolerance-ms $TOLERANCE_MS
 }
 
-if ! start_pulse; then
-    echo "0 passed, 1 failed"
-    FAILED=1
-    exit 1
-fi
+start_pulse || abort_run "the sound server did not start"
 run_case case0_recording_is_faithful
 run_case case1_rejected_entry
 run_case case2_small_screen_notice

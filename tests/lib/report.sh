@@ -89,6 +89,14 @@ summary() {
     [[ $FAILED -eq 0 ]]
 }
 
+# Ends the run before its cases when what they all need did not come up; the exit handler then
+# keeps the work folder with its logs.
+abort_run() {
+    FAILED=1
+    echo "$PASSED passed, $FAILED failed: $1"
+    exit 1
+}
+
 # Removes the work folder after a clean run; keeps it, and says where, after a failure or when
 # KEEP (the caller's *_KEEP setting) is 1.
 remove_work() {
