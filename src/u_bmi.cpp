@@ -246,9 +246,9 @@ void TF_RazaZAZ::Btn_LoeschenClick()
     Ted_Groesse->clear();
     Ted_Alter->clear();
     Ted_Geschlecht->clear();
-    Lbl_BMI->setFarbe(platform::Weiss);
+    Lbl_BMI->setColor(platform::Weiss);
     Lbl_BMI->setFittedText(QString());
-    Lbl_Art->setFarbe(platform::KeineFarbe);
+    Lbl_Art->setColor(platform::KeineFarbe);
     Lbl_Art->clear();
     // An empty display has nothing to say; its caption is read out on its own.
     Lbl_BMI->setAccessibleName(QString());
@@ -400,6 +400,6 @@ void TF_RazaZAZ::Wertung(Kategorie kategorie)
 {
     if (!IstKategorie(kategorie))
         return;
-    Lbl_Art->setFarbe(KategorieFarbe(kategorie));
+    Lbl_Art->setColor(KategorieFarbe(kategorie));
     Lbl_Art->setText(KategorieText(kategorie));
 }

@@ -102,6 +102,8 @@ private:
 
     Protokoll &m_log;
     QTimer m_poll;
+    // The dialog being answered: a handler may spin a nested event loop in which the
+    // timer fires again, and the same dialog must not be answered twice.
     QWidget *m_last = nullptr;
     QMessageBox::StandardButton m_button = QMessageBox::Ok;
     std::function<void(QWidget *)> m_other;

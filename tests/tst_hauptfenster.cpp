@@ -163,7 +163,7 @@ void TestHauptfenster::anfangszustand()
     QVERIFY(kind<QLineEdit>("Ted_Alter")->text().isEmpty());
     QVERIFY(kind<QLineEdit>("Ted_Geschlecht")->text().isEmpty());
     auto *bmi = kind<platform::ColorLabel>("Lbl_BMI");
-    QCOMPARE(bmi->farbe(), platform::Weiss);
+    QCOMPARE(bmi->color(), platform::Weiss);
     QVERIFY(bmi->autoFillBackground());
     QVERIFY(bmi->text().isEmpty());
     auto *art = kind<platform::ColorLabel>("Lbl_Art");
@@ -257,7 +257,7 @@ void TestHauptfenster::berechnung()
     QCOMPARE(m_log, Protokoll{});
     QCOMPARE(kind<QLabel>("Lbl_BMI")->text(), bmi);
     auto *art = kind<platform::ColorLabel>("Lbl_Art");
-    QCOMPARE(art->farbe(), farbe);
+    QCOMPARE(art->color(), farbe);
     QVERIFY(art->autoFillBackground());
     QCOMPARE(art->palette().color(QPalette::Window), platform::toQColor(farbe));
     QCOMPARE(art->text(), kategorie);

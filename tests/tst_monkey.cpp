@@ -741,13 +741,13 @@ Anzeige TestMonkey::anzeige()
 {
     auto *bmi = kind<platform::ColorLabel>("Lbl_BMI");
     auto *art = kind<platform::ColorLabel>("Lbl_Art");
-    Anzeige a{bmi->text(), art->farbe(), art->text()};
+    Anzeige a{bmi->text(), art->color(), art->text()};
     // A label that has a colour paints it; one without shows the window behind.
     const bool gefuellt = art->autoFillBackground();
     if (gefuellt != (a.farbe != platform::KeineFarbe) ||
         (gefuellt && art->palette().color(QPalette::Window) != platform::toQColor(a.farbe)))
         a.art += QStringLiteral(" [background does not match]");
-    if (bmi->farbe() != platform::Weiss)
+    if (bmi->color() != platform::Weiss)
         a.bmi += QStringLiteral(" [not white]");
     return a;
 }
