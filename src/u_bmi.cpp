@@ -131,6 +131,13 @@ QLineEdit *Eingabefeld(QLineEdit *feld, int hoechstens, bool nurZiffern)
     return feld;
 }
 
+// Indexed by Kategoriename.
+constexpr QString TTexte::*Kategorietexte[] = {
+    &TTexte::Txt_Kat1, &TTexte::Txt_Kat2, &TTexte::Txt_Kat3, &TTexte::Txt_Kat4, &TTexte::Txt_Kat5,
+    &TTexte::Txt_Kat6, &TTexte::Txt_Kat7, &TTexte::Txt_Kat8, &TTexte::Txt_Kat9,
+};
+static_assert(std::size(Kategorietexte) == std::size_t(Kategoriename::Txt_Kat9) + 1);
+
 void SetzeBeschriftung(QWidget *w, const QString &text)
 {
     if (auto *label = qobject_cast<QLabel *>(w))
@@ -140,6 +147,12 @@ void SetzeBeschriftung(QWidget *w, const QString &text)
 }
 
 } // namespace
+
+QString KategorieText(Kategorie kategorie)
+{
+    const std::optional<Kategoriename> name = KategorieName(kategorie);
+    return name ? Texte.*Kategorietexte[std::size_t(*name)] : QString();
+}
 
 TF_RazaZAZ::TF_RazaZAZ(QWidget *parent)
     : QWidget(parent)
@@ -368,14 +381,19 @@ void TF_RazaZAZ::ErgebnisAnsagen()
 
 void TF_RazaZAZ::BMI_Farbe(float BMI, qint32 Alter, QChar Geschlecht)
 {
-    if (Alter > AeltestesKind) {
+    switch (TabelleFuer(Alter, Geschlecht)) {
+    case Tabelle::Erwachsene:
         Erwachsene(BMI, Geschlecht);
-        return;
-    }
-    if (Geschlecht == u'w' || Geschlecht == u'f')
+        break;
+    case Tabelle::Maedchen:
         Maedchen(BMI, Alter);
-    else if (Geschlecht == u'm')
+        break;
+    case Tabelle::Jungen:
         Jungen(BMI, Alter);
+        break;
+    case Tabelle::Keine:
+        break;
+    }
 }
 
 void TF_RazaZAZ::Erwachsene(float BMI, QChar Geschlecht)

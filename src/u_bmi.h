@@ -29,6 +29,9 @@ extern bool Fehler_Geschlecht;
 
 bool Eingabefehler();
 
+// A category's name in the chosen language; empty for a number that is none.
+QString KategorieText(Kategorie kategorie);
+
 // The calculator's main window.
 class TF_RazaZAZ : public QWidget {
     Q_OBJECT

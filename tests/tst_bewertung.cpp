@@ -1,4 +1,5 @@
 #include "bewertung.h"
+#include "u_bmi.h"
 #include "u_start.h"
 
 #include <QTest>
@@ -87,6 +88,8 @@ private slots:
     void kinder();
     void kinderAusserhalbDerAlter_data();
     void kinderAusserhalbDerAlter();
+    void einstufen_data();
+    void einstufen();
 
     void farbeUndName_data();
     void farbeUndName();
@@ -212,6 +215,53 @@ void TestBewertung::kinderAusserhalbDerAlter()
     for (const float bmi : {0.0f, 18.0f, 60.0f}) {
         QCOMPARE(KategorieMaedchen(bmi, alter), Ergebnis());
         QCOMPARE(KategorieJungen(bmi, alter), Ergebnis());
+    }
+}
+
+void TestBewertung::einstufen_data()
+{
+    QTest::addColumn<qint32>("alter");
+    QTest::addColumn<QChar>("geschlecht");
+    QTest::addColumn<Tabelle>("tabelle");
+
+    QTest::newRow("man 19") << 19 << QChar(u'm') << Tabelle::Erwachsene;
+    QTest::newRow("woman 19") << 19 << QChar(u'w') << Tabelle::Erwachsene;
+    QTest::newRow("woman f 99") << 99 << QChar(u'f') << Tabelle::Erwachsene;
+    QTest::newRow("girl w 18") << 18 << QChar(u'w') << Tabelle::Maedchen;
+    QTest::newRow("girl f 7") << 7 << QChar(u'f') << Tabelle::Maedchen;
+    QTest::newRow("boy 18") << 18 << QChar(u'm') << Tabelle::Jungen;
+    QTest::newRow("boy 6, no row") << 6 << QChar(u'm') << Tabelle::Jungen;
+    QTest::newRow("capital M") << 30 << QChar(u'M') << Tabelle::Keine;
+    QTest::newRow("x adult") << 30 << QChar(u'x') << Tabelle::Keine;
+    QTest::newRow("x child") << 10 << QChar(u'x') << Tabelle::Keine;
+    QTest::newRow("no letter") << 10 << QChar() << Tabelle::Keine;
+}
+
+// The table that applies, and the category it gives for a value on each side
+// of a bound that differs between the tables.
+void TestBewertung::einstufen()
+{
+    QFETCH(qint32, alter);
+    QFETCH(QChar, geschlecht);
+    QFETCH(Tabelle, tabelle);
+
+    QCOMPARE(TabelleFuer(alter, geschlecht), tabelle);
+    for (const float bmi : {17.2f, 18.0f, 24.5f, 31.0f}) {
+        Ergebnis erwartet;
+        switch (tabelle) {
+        case Tabelle::Erwachsene:
+            erwartet = KategorieErwachsene(bmi, geschlecht);
+            break;
+        case Tabelle::Maedchen:
+            erwartet = KategorieMaedchen(bmi, alter);
+            break;
+        case Tabelle::Jungen:
+            erwartet = KategorieJungen(bmi, alter);
+            break;
+        case Tabelle::Keine:
+            break;
+        }
+        QCOMPARE(Einstufen(bmi, alter, geschlecht), erwartet);
     }
 }
 

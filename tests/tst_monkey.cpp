@@ -23,6 +23,12 @@
 #include <memory>
 #include <optional>
 
+// Drives the main window at random as an impatient user would, with calculate
+// runs nested inside the tones of others, and checks that the program's state
+// stays consistent: after every run the labels show what the committed entries
+// give, no run, tone or dialog is lost, and the window stays usable. The values
+// themselves are pinned by tst_bewertung and the main-window tests.
+
 namespace {
 
 // Calculate runs nest inside the tone of an outer run; at this depth the
@@ -95,18 +101,6 @@ QString Beschreibung(const Anzeige &a)
     return QStringLiteral("BMI \"%1\", category \"%2\" colour %3")
         .arg(a.bmi, a.art)
         .arg(a.farbe, 8, 16, QLatin1Char('0'));
-}
-
-// The category a fresh look at the committed entries gives.
-std::optional<Kategorie> Einordnung()
-{
-    if (Alter > AeltestesKind)
-        return KategorieErwachsene(BMI_Wert, Geschlecht);
-    if (Geschlecht == u'w' || Geschlecht == u'f')
-        return KategorieMaedchen(BMI_Wert, Alter);
-    if (Geschlecht == u'm')
-        return KategorieJungen(BMI_Wert, Alter);
-    return std::nullopt;
 }
 
 struct Eingaben {
@@ -701,7 +695,7 @@ void TestMonkey::laufPruefen(const Lauf &lauf)
 
     Anzeige soll = m_anzeige;
     soll.bmi = platform::NumberConversion::formatFixed1(BMI_Wert);
-    if (const std::optional<Kategorie> k = Einordnung()) {
+    if (const std::optional<Kategorie> k = Einstufen(BMI_Wert, Alter, Geschlecht)) {
         if (IstKategorie(*k))
             ++m_kategorien[std::size_t(*k)];
         soll.farbe = KategorieFarbe(*k);
