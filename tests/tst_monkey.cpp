@@ -423,6 +423,7 @@ void TestMonkey::tasteDruecken()
 
     const int wahl = int(m_zufall.bounded(100));
     char zeichen = 0;
+    bool eingabe = false; // Return
     if (wahl < 25) {
         zeichen = char('0' + m_zufall.bounded(10));
     } else if (wahl < 40) {
@@ -438,13 +439,16 @@ void TestMonkey::tasteDruecken()
         zeichen = ' ';
     } else {
         const Taste &t = Steuertasten[m_zufall.bounded(int(std::size(Steuertasten)))];
-        merken(QStringLiteral("key %1 -> %2").arg(QLatin1String(t.name), name));
-        QTest::keyClick(ziel, t.key, t.mod);
-        return;
+        if (t.key != Qt::Key_Return || !qobject_cast<QPushButton *>(ziel)) {
+            merken(QStringLiteral("key %1 -> %2").arg(QLatin1String(t.name), name));
+            QTest::keyClick(ziel, t.key, t.mod);
+            return;
+        }
+        eingabe = true;
     }
 
-    // Space on a button presses it.
-    if (zeichen == ' ') {
+    // Space and Return on a button press it.
+    if (zeichen == ' ' || eingabe) {
         if (auto *knopf = qobject_cast<QPushButton *>(ziel)) {
             if (knopf->objectName() == QLatin1String("Btn_Ende")) {
                 merken(QStringLiteral("key Tab -> %1 (instead of Space)").arg(name));
@@ -457,8 +461,13 @@ void TestMonkey::tasteDruecken()
                 QTest::keyClick(ziel, Qt::Key_Tab);
                 return;
             }
-            merken(QStringLiteral("key Space -> %1").arg(name));
-            klicken(knopf, [knopf] { QTest::keyClick(knopf, ' '); });
+            if (eingabe) {
+                merken(QStringLiteral("key Return -> %1").arg(name));
+                klicken(knopf, [knopf] { QTest::keyClick(knopf, Qt::Key_Return); });
+            } else {
+                merken(QStringLiteral("key Space -> %1").arg(name));
+                klicken(knopf, [knopf] { QTest::keyClick(knopf, ' '); });
+            }
             return;
         }
     }
