@@ -1,4 +1,5 @@
 #include "bewertung.h"
+#include "testhelpers.h"
 #include "u_bmi.h"
 #include "u_start.h"
 
@@ -8,6 +9,8 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+
+using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(std::optional<Kategorie>)
 
@@ -79,7 +82,7 @@ class TestBewertung : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup();
+    void init();
 
     void erwachsene_data();
     void erwachsene();
@@ -101,8 +104,10 @@ private slots:
     void berechnenZeigtEineStelle();
 };
 
-void TestBewertung::cleanup()
+void TestBewertung::init()
 {
+    resetProgramState();
+    // No text chosen yet, so that a name read before choosing shows up empty.
     Texte = TTexte{};
 }
 
@@ -271,15 +276,15 @@ void TestBewertung::farbeUndName_data()
     QTest::addColumn<platform::Farbe>("farbe");
     QTest::addColumn<QString>("deutsch");
 
-    QTest::newRow("1") << 1 << platform::Farbe(0x0000FF) << u"starkes Untergewicht"_qs;
-    QTest::newRow("2") << 2 << platform::Farbe(0x6675FF) << u"Untergewicht"_qs;
-    QTest::newRow("3") << 3 << platform::Farbe(0xB4E0C6) << u"Normalgewicht"_qs;
-    QTest::newRow("4") << 4 << platform::Farbe(0x00FFFF) << u"Übergewicht"_qs;
-    QTest::newRow("5") << 5 << platform::Farbe(0x0000FF) << u"starkes Übergewicht"_qs;
-    QTest::newRow("6") << 6 << platform::Farbe(0x717175) << u"mäßiges Untergewicht"_qs;
-    QTest::newRow("7") << 7 << platform::Farbe(0x6675FF) << u"Adipositas Grad I"_qs;
-    QTest::newRow("8") << 8 << platform::Farbe(0x5050FF) << u"Adipositas Grad II"_qs;
-    QTest::newRow("9") << 9 << platform::Farbe(0x0000FF) << u"Adipositas Grad III"_qs;
+    QTest::newRow("1") << 1 << platform::Farbe(0x0000FF) << u"starkes Untergewicht"_s;
+    QTest::newRow("2") << 2 << platform::Farbe(0x6675FF) << u"Untergewicht"_s;
+    QTest::newRow("3") << 3 << platform::Farbe(0xB4E0C6) << u"Normalgewicht"_s;
+    QTest::newRow("4") << 4 << platform::Farbe(0x00FFFF) << u"Übergewicht"_s;
+    QTest::newRow("5") << 5 << platform::Farbe(0x0000FF) << u"starkes Übergewicht"_s;
+    QTest::newRow("6") << 6 << platform::Farbe(0x717175) << u"mäßiges Untergewicht"_s;
+    QTest::newRow("7") << 7 << platform::Farbe(0x6675FF) << u"Adipositas Grad I"_s;
+    QTest::newRow("8") << 8 << platform::Farbe(0x5050FF) << u"Adipositas Grad II"_s;
+    QTest::newRow("9") << 9 << platform::Farbe(0x0000FF) << u"Adipositas Grad III"_s;
 }
 
 void TestBewertung::farbeUndName()
@@ -293,15 +298,15 @@ void TestBewertung::farbeUndName()
 
     QCOMPARE(KategorieText(kategorie), QString());
 
-    Texte_Waehlen(u"DEU"_qs);
+    Texte_Waehlen(u"DEU"_s);
     QCOMPARE(KategorieText(kategorie), deutsch);
 
-    Texte_Waehlen(u"ENG"_qs);
+    Texte_Waehlen(u"ENG"_s);
     const QString englisch = KategorieText(kategorie);
     QVERIFY(!englisch.isEmpty());
     QVERIFY(englisch != deutsch);
     if (kategorie == 8)
-        QCOMPARE(englisch, u"Obesity Grad II"_qs);
+        QCOMPARE(englisch, u"Obesity Grad II"_s);
     // No two categories share an English name either.
     for (Kategorie andere = 1; andere <= 9; ++andere) {
         if (andere != kategorie)
@@ -322,7 +327,7 @@ void TestBewertung::keineKategorie()
 {
     QFETCH(Kategorie, kategorie);
 
-    Texte_Waehlen(u"DEU"_qs);
+    Texte_Waehlen(u"DEU"_s);
     QVERIFY(!IstKategorie(kategorie));
     QCOMPARE(KategorieText(kategorie), QString());
     QCOMPARE(KategorieFarbe(kategorie), platform::KeineFarbe);
@@ -358,7 +363,7 @@ void TestBewertung::berechnen()
 
 void TestBewertung::berechnenZeigtEineStelle()
 {
-    QCOMPARE(QString::number(double(BMI_Berechnen(80.0, 1.80f)), 'f', 1), u"24.7"_qs);
+    QCOMPARE(QString::number(double(BMI_Berechnen(80.0, 1.80f)), 'f', 1), u"24.7"_s);
 }
 
 QTEST_GUILESS_MAIN(TestBewertung)
