@@ -9,6 +9,7 @@
 
 #include <QAccessible>
 #include <QDialog>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -37,6 +38,9 @@ private slots:
 
     void aufbau_data();
     void aufbau();
+    void schriften_data();
+    void schriften();
+    void tafeln();
     void anfangszustand();
     void beschriftungen_data();
     void beschriftungen();
@@ -110,6 +114,67 @@ void TestHauptfenster::aufbau()
     QCOMPARE(m_fenster.window()->windowTitle(), QStringLiteral("Raza ZAZ"));
     QCOMPARE(m_fenster.window()->size(), QSize(417, 340));
     QCOMPARE(m_fenster.window()->minimumSize(), m_fenster.window()->maximumSize());
+}
+
+void TestHauptfenster::schriften_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("familie");
+    QTest::addColumn<int>("pixel");
+    QTest::addColumn<bool>("fett");
+
+    QTest::newRow("title") << u"Pan_Titel"_s << u"Arial"_s << 19 << true;
+    QTest::newRow("request") << u"Pan_Anfrage"_s << u"Arial"_s << 12 << false;
+    QTest::newRow("weight caption") << u"Lbl_Gewicht"_s << u"Arial"_s << 12 << false;
+    QTest::newRow("sex caption") << u"Lbl_Geschlecht"_s << u"Arial"_s << 12 << false;
+    QTest::newRow("weight") << u"MaE_Gewicht"_s << u"Arial"_s << 12 << false;
+    QTest::newRow("height") << u"Ted_Groesse"_s << u"Arial"_s << 12 << false;
+    QTest::newRow("sex") << u"Ted_Geschlecht"_s << u"Arial"_s << 12 << false;
+    QTest::newRow("result") << u"Lbl_Ergebnis"_s << u"Arial"_s << 12 << false;
+    QTest::newRow("bmi panel") << u"Pan_BMI"_s << u"Segoe UI"_s << 19 << true;
+    QTest::newRow("bmi") << u"Lbl_BMI"_s << u"Arial"_s << 12 << false;
+    QTest::newRow("category") << u"Lbl_Art"_s << u"Arial"_s << 12 << false;
+}
+
+// The window is designed with character heights in pixels.
+void TestHauptfenster::schriften()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, familie);
+    QFETCH(int, pixel);
+    QFETCH(bool, fett);
+    m_fenster.show();
+
+    const QFont schrift = m_fenster.child(qPrintable(name))->font();
+    QCOMPARE(schrift.family(), familie);
+    QCOMPARE(schrift.pixelSize(), pixel);
+    QCOMPARE(schrift.bold(), fett);
+}
+
+// The two panels at the top show black captions on a raised bevel and take no
+// input; the result panel is raised too.
+void TestHauptfenster::tafeln()
+{
+    m_fenster.show();
+
+    for (const char *name : {"Pan_Titel", "Pan_Anfrage", "Pan_BMI"}) {
+        auto *tafel = m_fenster.child<QFrame>(name);
+        QCOMPARE(tafel->frameShape(), QFrame::Panel);
+        QCOMPARE(tafel->frameShadow(), QFrame::Raised);
+        QCOMPARE(tafel->lineWidth(), 1);
+    }
+    for (const char *name : {"Pan_Titel", "Pan_Anfrage"}) {
+        auto *tafel = m_fenster.child<QLabel>(name);
+        QVERIFY2(!tafel->isEnabled(), name);
+        QCOMPARE(tafel->palette().color(QPalette::Disabled, QPalette::WindowText),
+                 QColor(Qt::black));
+    }
+    QVERIFY(m_fenster.child("Pan_BMI")->isEnabled());
+    QCOMPARE(m_fenster.child<QLabel>("Pan_Titel")->alignment(), Qt::AlignCenter);
+    QCOMPARE(m_fenster.child<QLabel>("Pan_Anfrage")->alignment(), Qt::AlignLeft | Qt::AlignVCenter);
+    QCOMPARE(m_fenster.child<QLabel>("Lbl_BMI")->alignment(), Qt::AlignHCenter | Qt::AlignTop);
+    QCOMPARE(m_fenster.child<QLabel>("Lbl_Art")->alignment(), Qt::AlignCenter);
+    QCOMPARE(m_fenster.child("Lbl_BMI")->parentWidget(), m_fenster.child("Pan_BMI"));
 }
 
 void TestHauptfenster::anfangszustand()

@@ -67,6 +67,11 @@ void TestHilfe::aufbau()
              QRect(320, 144, 75, 25));
     QCOMPARE(hilfe.findChild<QLabel *>(QStringLiteral("Lbl_Version"))->pos(), QPoint(8, 154));
     QCOMPARE(hilfe.findChild<QLabel *>(QStringLiteral("Lbl_Lizenz"))->pos(), QPoint(8, 112));
+    // Return and Enter press the button that has the focus.
+    QVERIFY(hilfe.findChild<QPushButton *>(QStringLiteral("Btn_Zurueck"))->autoDefault());
+    // So that the address can be copied into a browser.
+    QCOMPARE(hilfe.findChild<QLabel *>(QStringLiteral("Lbl_Link"))->textInteractionFlags(),
+             Qt::TextSelectableByMouse);
 }
 
 void TestHilfe::zurueckSchliesst()
