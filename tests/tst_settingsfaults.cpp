@@ -14,7 +14,6 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSize>
-#include <QTemporaryDir>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -268,8 +267,7 @@ private:
     void startQuietly(const QList<int> &window, const QString &title);
 
     Protokoll m_log;
-    std::unique_ptr<QTemporaryDir> m_folder;
-    QString m_before;
+    std::unique_ptr<WorkingFolder> m_folder;
 };
 
 void TestSettingsFaults::init()
@@ -279,16 +277,13 @@ void TestSettingsFaults::init()
     Texte = TTexte{};
     m_log.clear();
     platform::Screen::overridePrimarySize(QSize(1280, 1024));
-    m_folder = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_folder->isValid());
-    m_before = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(m_folder->path()));
+    m_folder = std::make_unique<WorkingFolder>();
+    QVERIFY(m_folder->ready());
 }
 
 void TestSettingsFaults::cleanup()
 {
     platform::IniFile::setBeforeSaveHook(nullptr);
-    QDir::setCurrent(m_before);
     platform::Screen::overridePrimarySize(std::nullopt);
     // Without the write bit a user other than root could not remove the folder.
     QFile::setPermissions(m_folder->path(), OpenFolderMode);
