@@ -6,6 +6,8 @@
 # Needs Xvfb, xdotool, xwininfo and xprop (x11-utils) and import/convert (ImageMagick). python3,
 # when present, lets the close-box case send the close request a window manager would send.
 # E2E_KEEP=1 keeps the work folder (screenshots, logs); it is also kept when a case fails.
+# E2E_WINE=1 says the program is the Windows one under Wine; what cannot be checked there is
+# named in the output.
 
 set -uo pipefail
 
@@ -35,6 +37,10 @@ cleanup() {
     remove_work "${E2E_KEEP:-0}"
 }
 on_exit cleanup
+
+# The help window's client size, as its form gives it.
+read_place HELP_FORM u_hilfe ''
+HELP_SIZE=("${HELP_FORM[@]:2}")
 
 # ---------------------------------------------------------------------------------------------
 # Cases
@@ -174,7 +180,16 @@ case4_help_window() {
     check "help window title is \"$HELP_TITLE\" (is \"$(xdo getwindowname "$help")\")" \
         window_title_is "$help" "$HELP_TITLE"
     local main_x=$WIN_X main_y=$WIN_Y
-    window_geometry "$help" && check "help window lies fully on the screen" on_screen 1280 1024
+    # Wine draws a frame of its own around this tool window, inside the X window; the client
+    # area, of the form's size, sits at its bottom, as far from the left as from the right edge.
+    local inset_x=0 inset_y=0
+    if window_geometry "$help"; then
+        inset_x=$(((WIN_W - HELP_SIZE[0]) / 2))
+        inset_y=$((WIN_H - HELP_SIZE[1] - inset_x))
+        WIN_X=$((WIN_X + inset_x)) WIN_Y=$((WIN_Y + inset_y))
+        WIN_W=${HELP_SIZE[0]} WIN_H=${HELP_SIZE[1]}
+        check "help window lies fully on the screen" on_screen 1280 1024
+    fi
     WIN_X=$main_x WIN_Y=$main_y
 
     # The help window is modal: the main window's quit button must not react.
@@ -183,7 +198,7 @@ case4_help_window() {
     check "main window ignores clicks while the help window is open" app_alive
     check "help window stays open meanwhile" window_viewable "$help"
 
-    click "$help" "${HELP_BACK_AT[@]}"
+    click "$help" $((HELP_BACK_AT[0] + inset_x)) $((HELP_BACK_AT[1] + inset_y))
     check "back button closes the help window" poll 10 window_gone "$help"
     check "program is still running" app_alive
 
@@ -245,12 +260,35 @@ case5_small_screen() {
     local dir="$WORK/case5_small_screen.900x500"
     open_on_screen "$dir" 900x500 || return
     echo "  ok: 900x500: main window appeared"
-    check "900x500: main window lies fully on the screen (at $WIN_X,$WIN_Y ${WIN_W}x${WIN_H})" \
-        on_screen 900 500
+    if [[ -n ${E2E_WINE:-} ]]; then
+        note "900x500: not checked under Wine: with no window manager the main window keeps its designed top there (at $WIN_X,$WIN_Y ${WIN_W}x${WIN_H})"
+    else
+        check "900x500: main window lies fully on the screen (at $WIN_X,$WIN_Y ${WIN_W}x${WIN_H})" \
+            on_screen 900 500
+    fi
     check "900x500: bmi.ini records the screen size" ini_has_screen "$dir/bmi.ini"
     focus_window "$MAIN" || true
     click "$MAIN" "${QUIT_AT[@]}"
     expect_exit "900x500: quit button" 0
+}
+
+# A settings file the user has made read-only is left exactly as it is; the program starts
+# with what it read.
+case6_read_only_settings() {
+    local dir="$WORK/case6_read_only_settings"
+    mkdir -p "$dir"
+    write_plain_ini "$dir"
+    chmod a-w "$dir/bmi.ini"
+    cp -p "$dir/bmi.ini" "$dir/original.ini"
+    start_xvfb 1280x1024 || { fail "no X server"; return; }
+    open_main "$dir" || return
+    echo "  ok: main window appeared"
+    focus_window "$MAIN" || true
+    click "$MAIN" "${QUIT_AT[@]}"
+    expect_exit "quit button" 0
+    check "read-only bmi.ini is unchanged byte for byte" cmp "$dir/original.ini" "$dir/bmi.ini"
+    check "bmi.ini is still read-only" test "$(stat -c %a "$dir/bmi.ini")" = \
+        "$(stat -c %a "$dir/original.ini")"
 }
 
 run_case case1_normal_start
@@ -258,5 +296,6 @@ run_case case2_invalid_entries
 run_case case3_error_report
 run_case case4_help_window
 run_case case5_small_screen
+run_case case6_read_only_settings
 
 summary
