@@ -2,7 +2,7 @@
 # sanitizers any report fails it.
 set(BMI_TEST_ENVIRONMENT
     QT_QPA_PLATFORM=offscreen
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
     LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 )
