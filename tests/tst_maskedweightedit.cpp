@@ -54,6 +54,8 @@ private slots:
     void setWeightText();
     void enteringSelectsAll_data();
     void enteringSelectsAll();
+    void typingAsTheWindowOpens_data();
+    void typingAsTheWindowOpens();
     void escapeRestoresFocusInText_data();
     void escapeRestoresFocusInText();
     void escapeIsConsumed();
@@ -299,6 +301,55 @@ void TestMaskedWeightEdit::enteringSelectsAll()
 
     QTest::keyClicks(m_box, "5");
     QCOMPARE(m_box->weightText(), selectsAll ? QStringLiteral("5  , ") : QStringLiteral("523,4"));
+}
+
+void TestMaskedWeightEdit::typingAsTheWindowOpens_data()
+{
+    QTest::addColumn<bool>("fromAnotherWindow");
+
+    QTest::newRow("window opens") << false;
+    QTest::newRow("window comes back to the front") << true;
+}
+
+void TestMaskedWeightEdit::typingAsTheWindowOpens()
+{
+    QFETCH(bool, fromAnotherWindow);
+
+    // A window of its own whose focus is the box from the start, preloaded as the calculator is.
+    QWidget window;
+    auto *layout = new QHBoxLayout(&window);
+    auto *box = new MaskedWeightEdit;
+    auto *neighbour = new QLineEdit;
+    layout->addWidget(box);
+    layout->addWidget(neighbour);
+    box->setWeightText(QStringLiteral("0,0"));
+    box->setFocus();
+    m_window->hide();
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(box->hasFocus());
+
+    QWidget anotherWindow;
+    if (fromAnotherWindow) {
+        QTest::keyClicks(box, "12");
+        anotherWindow.show();
+        anotherWindow.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&anotherWindow));
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(box->hasFocus());
+    }
+
+    QTest::keyClicks(box, "80");
+    QCOMPARE(box->weightText(), QStringLiteral("80 , "));
+    // A click still places the cursor where the user clicked.
+    QTest::mouseClick(neighbour, Qt::LeftButton);
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(1, box->height() / 2));
+    QVERIFY(box->hasFocus());
+    QVERIFY(!box->hasSelectedText());
+    QTest::keyClicks(box, "5");
+    QCOMPARE(box->weightText(), QStringLiteral("50 , "));
 }
 
 void TestMaskedWeightEdit::escapeRestoresFocusInText_data()

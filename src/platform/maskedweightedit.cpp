@@ -88,6 +88,9 @@ void MaskedWeightEdit::focusInEvent(QFocusEvent *event)
     case Qt::TabFocusReason:
     case Qt::BacktabFocusReason:
     case Qt::ShortcutFocusReason:
+    // A window that opens or comes back to the front hands its focus on with this reason; the
+    // user then types at once, so the preloaded text must not hold the cursor at its end.
+    case Qt::ActiveWindowFocusReason:
         // With a mask QLineEdit only puts the cursor on the first blank; select all instead so
         // the first digit typed starts the weight afresh.
         selectAll();
