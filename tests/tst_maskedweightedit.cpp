@@ -1,5 +1,8 @@
 #include "platform/maskedweightedit.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -10,6 +13,7 @@
 #include <QTest>
 #include <QTestEventList>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -19,6 +23,7 @@ namespace {
 
 enum class Leave { Tab, Backtab, Mouse, Shortcut, Other, AnotherWindow, Popup };
 enum class Enter { Tab, Backtab, Shortcut, Mouse, Other };
+enum class Paste { Keyboard, ContextMenu, MiddleClick };
 
 // Counts the Escape presses that reach the watched object, as a dialog would see them.
 class EscapeCounter : public QObject {
@@ -50,6 +55,8 @@ private slots:
     void shortcutsAreNotTyping();
     void refusesForeignDigits_data();
     void refusesForeignDigits();
+    void pasting_data();
+    void pasting();
     void setWeightText_data();
     void setWeightText();
     void enteringSelectsAll_data();
@@ -205,6 +212,68 @@ void TestMaskedWeightEdit::refusesForeignDigits()
     QTest::sendKeyEvent(QTest::Click, m_box, Qt::Key_unknown, character, Qt::NoModifier);
     QTest::keyClicks(m_box, "0");
     QCOMPARE(m_box->weightText(), QStringLiteral("80 , "));
+}
+
+void TestMaskedWeightEdit::pasting_data()
+{
+    using namespace Qt::StringLiterals;
+    QTest::addColumn<Paste>("way");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("ascii digits taken") << Paste::Keyboard << u"75"_s << u"75 , "_s;
+    QTest::newRow("fullwidth digits refused") << Paste::Keyboard << u"\uff17\uff15"_s << u"12 ,3"_s;
+    QTest::newRow("arabic-indic digits refused")
+        << Paste::Keyboard << u"\u0668\u0660"_s << u"12 ,3"_s;
+    QTest::newRow("one foreign digit refuses all") << Paste::Keyboard << u"7\u0668"_s << u"12 ,3"_s;
+    QTest::newRow("context menu, ascii") << Paste::ContextMenu << u"75"_s << u"75 , "_s;
+    QTest::newRow("context menu, fullwidth")
+        << Paste::ContextMenu << u"\uff17\uff15"_s << u"12 ,3"_s;
+    QTest::newRow("middle click, ascii") << Paste::MiddleClick << u"75"_s << u"75 ,3"_s;
+    QTest::newRow("middle click, arabic-indic")
+        << Paste::MiddleClick << u"\u0668\u0660"_s << u"12 ,3"_s;
+}
+
+void TestMaskedWeightEdit::pasting()
+{
+    QFETCH(Paste, way);
+    QFETCH(QString, pasted);
+    QFETCH(QString, expected);
+
+    m_box->setWeightText(QStringLiteral("12,3"));
+    QVERIFY(tabIn());
+    QClipboard *clipboard = QApplication::clipboard();
+    switch (way) {
+    case Paste::Keyboard:
+        clipboard->setText(pasted);
+        QTest::keyClick(m_box, Qt::Key_V, Qt::ControlModifier);
+        break;
+    case Paste::ContextMenu: {
+        clipboard->setText(pasted);
+        // The menu the user opens with the right button, and its Paste entry.
+        std::unique_ptr<QMenu> menu(m_box->createStandardContextMenu());
+        // The entry that names the paste shortcut, whatever the language of its text.
+        const QString pasteKeys =
+            u'\t' + QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+        const QList<QAction *> entries = menu->actions();
+        const auto paste = std::ranges::find_if(
+            entries, [&](const QAction *entry) { return entry->text().endsWith(pasteKeys); });
+        QVERIFY(paste != entries.end());
+        QVERIFY((*paste)->isEnabled());
+        (*paste)->trigger();
+        break;
+    }
+    case Paste::MiddleClick:
+        if (!clipboard->supportsSelection())
+            QSKIP("This platform has no selection to paste with the middle button");
+        clipboard->setText(pasted, QClipboard::Selection);
+        QTest::mouseClick(m_box, Qt::MiddleButton, {}, QPoint(1, m_box->height() / 2));
+        break;
+    }
+    QCOMPARE(m_box->weightText(), expected);
+    // Leaving the box keeps it so.
+    QTest::keyClick(m_box, Qt::Key_Tab);
+    QCOMPARE(m_box->weightText(), expected);
 }
 
 void TestMaskedWeightEdit::setWeightText_data()
