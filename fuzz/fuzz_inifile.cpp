@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QList>
 #include <QString>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include <array>
@@ -128,10 +129,18 @@ struct Layout {
     friend bool operator==(const Layout &, const Layout &) = default;
 };
 
-// A leading UTF-8 byte-order mark is not part of the first line; it is kept as it is.
+// A leading UTF-8 byte-order mark is not part of the first line; it is kept as it is. After a
+// UTF-16 mark the file is UTF-16 text, read here as the UTF-8 it stands for.
 QByteArray withoutByteOrderMark(const QByteArray &content)
 {
     static const QByteArray Mark("\xEF\xBB\xBF");
+    static const QByteArray LittleEndian("\xFF\xFE");
+    static const QByteArray BigEndian("\xFE\xFF");
+    if (content.startsWith(LittleEndian) || content.startsWith(BigEndian)) {
+        QStringDecoder decoder(content.startsWith(LittleEndian) ? QStringDecoder::Utf16LE
+                                                                : QStringDecoder::Utf16BE);
+        return QString(decoder(QByteArrayView(content).sliced(LittleEndian.size()))).toUtf8();
+    }
     return content.startsWith(Mark) ? content.mid(Mark.size()) : content;
 }
 
@@ -352,7 +361,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return context() + QStringLiteral("\n  became ") + fuzz::visible(once);
     };
 
-    FUZZ_CHECK(everyLineEndsWithCrLf(once), onceContext());
+    FUZZ_CHECK(everyLineEndsWithCrLf(withoutByteOrderMark(once)), onceContext());
     FUZZ_CHECK(commentLines(once) == commentLines(original),
                onceContext() + QStringLiteral("\n  and lost, gained or moved a comment line"));
 

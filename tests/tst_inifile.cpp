@@ -47,6 +47,8 @@ private slots:
     void rewritesAsExpected();
     void reads_data();
     void reads();
+    void readsUtf16_data();
+    void readsUtf16();
     void missingFileReadsDefaults();
     void refusesLockedFile_data();
     void refusesLockedFile();
@@ -85,6 +87,16 @@ void TestIniFile::rewritesAsExpected_data()
         << "bytes.expected.ini";
     QTest::newRow("byte-order mark kept, first section still found")
         << "bom.ini" << QList<QStringList>{{"Init", "ScreenWidth", "1280"}} << "bom.expected.ini";
+    QTest::newRow("UTF-16 little endian stays so, mark and all")
+        << "utf16le.ini"
+        << QList<QStringList>{{"Init", "ScreenHeight", "1024"},
+                              {"Language", "Comment", QString::fromUtf8("Größe")}}
+        << "utf16le.expected.ini";
+    QTest::newRow("UTF-16 big endian stays so, mark and all")
+        << "utf16be.ini"
+        << QList<QStringList>{{"Init", "ScreenHeight", "1024"},
+                              {"Language", "Comment", QString::fromUtf8("Größe")}}
+        << "utf16be.expected.ini";
     QTest::newRow("comments without a section stay on top")
         << "commentsonly.ini" << QList<QStringList>{{"Init", "X", "1"}}
         << "commentsonly.expected.ini";
@@ -207,6 +219,23 @@ void TestIniFile::reads()
     const IniFile ini(fixture("read.ini"));
     QVERIFY(ini.existed());
     QCOMPARE(ini.readString(section, key, "default"), expected);
+}
+
+void TestIniFile::readsUtf16_data()
+{
+    QTest::addColumn<QString>("file");
+
+    QTest::newRow("little endian") << "utf16le.ini";
+    QTest::newRow("big endian") << "utf16be.ini";
+}
+
+void TestIniFile::readsUtf16()
+{
+    QFETCH(QString, file);
+
+    const IniFile ini(fixture(file));
+    QCOMPARE(ini.readString("Language", "Language", "default"), "ENG");
+    QCOMPARE(ini.readString("init", "FensterBreit", "default"), "417");
 }
 
 void TestIniFile::missingFileReadsDefaults()

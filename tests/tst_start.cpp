@@ -48,6 +48,8 @@ private slots:
     void bildschirmgroesse();
     void einstellungsdatei_data();
     void einstellungsdatei();
+    void utf16DateiBleibtUtf16_data();
+    void utf16DateiBleibtUtf16();
     void fehlendeDateiWirdAngelegt();
     void schreibgeschuetzteDateiBleibt();
 
@@ -236,6 +238,31 @@ void TestStart::einstellungsdatei()
     QVERIFY(Programm_Start());
 
     QCOMPARE(lesen(QStringLiteral("bmi.ini")), nachher);
+    QCOMPARE(Texte.Txt_Titel, titel);
+}
+
+void TestStart::utf16DateiBleibtUtf16_data()
+{
+    using namespace Qt::StringLiterals;
+    QTest::addColumn<QString>("vorlage");
+    QTest::addColumn<QString>("titel");
+
+    QTest::newRow("little endian, English") << u"start-utf16le"_s << u"Your Body Mass Index"_s;
+    QTest::newRow("big endian, German") << u"start-utf16be"_s << u"Dein Body Mass Index"_s;
+}
+
+void TestStart::utf16DateiBleibtUtf16()
+{
+    QFETCH(QString, vorlage);
+    QFETCH(QString, titel);
+    const QString vorlagen = QStringLiteral(INI_FIXTURES_DIR "/");
+    QVERIFY(QFile::copy(vorlagen + vorlage + QLatin1String(".ini"), QStringLiteral("bmi.ini")));
+    QFile::setPermissions(QStringLiteral("bmi.ini"), QFile::ReadOwner | QFile::WriteOwner);
+
+    QVERIFY(Programm_Start());
+
+    QCOMPARE(lesen(QStringLiteral("bmi.ini")),
+             lesen(vorlagen + vorlage + QLatin1String(".expected.ini")));
     QCOMPARE(Texte.Txt_Titel, titel);
 }
 
