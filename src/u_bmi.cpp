@@ -168,10 +168,9 @@ TF_RazaZAZ::TF_RazaZAZ(QWidget *parent)
 {
     setObjectName(QStringLiteral("F_RazaZAZ"));
     setWindowTitle(Fenstertitel);
-    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    // A normal window, so that taskbars and the window switcher list it; a close box only.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    // Qt clears this for tool windows; closing the main window must end the program.
-    setAttribute(Qt::WA_QuitOnClose);
     setFixedSize(Entwurf::Fenster);
 
     Lbl_Ergebnis->setFont(Arial(Entwurf::Schrift));
@@ -262,7 +261,7 @@ void TF_RazaZAZ::Btn_EndeClick()
 
 void TF_RazaZAZ::Btn_AboutClick()
 {
-    TF_Hilfe F_Hilfe;
+    TF_Hilfe F_Hilfe(this); // over the main window, for the window manager too
     F_Hilfe.exec();
 }
 

@@ -409,6 +409,10 @@ void TestHauptfenster::endeSchliesstFenster()
 
     QVERIFY(!m_fenster->isVisible());
     QVERIFY(m_fenster->testAttribute(Qt::WA_QuitOnClose));
+    // A normal window, listed by taskbars, with a close box only.
+    QCOMPARE(m_fenster->windowType(), Qt::Window);
+    QVERIFY(!(m_fenster->windowFlags() &
+              (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     QVERIFY(platform::ShutdownFlag::isSet());
 }
 
