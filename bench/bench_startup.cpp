@@ -12,8 +12,7 @@
 #include "platform/tonedevice.h"
 #include "u_bmi.h"
 #include "u_start.h"
-
-#include <QIcon>
+#include "windowicon.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -70,6 +69,12 @@ Afterwards afterFirstPaint(int argc, char *argv[])
     };
 }
 
+// Out of line, so that callgrind tells the icon's cost from the rest of the start.
+[[gnu::noinline]] QIcon startIcon()
+{
+    return windowIcon();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -81,7 +86,7 @@ int main(int argc, char *argv[])
         Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
 
     platform::Application app(argc, argv);
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/bmi.png")));
+    QApplication::setWindowIcon(startIcon());
 
     // A refused start would measure the notice, not the window.
     if (!Programm_Start()) {

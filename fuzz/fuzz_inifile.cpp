@@ -1,15 +1,14 @@
 // Any bytes as the settings file, put through what start-up does with it: read the window values,
-// write the six Init keys. Nothing may crash, nothing but those six values may change, every
-// comment line keeps its place, and a second start-up on the result changes no byte.
-//
-// "Nothing changes" is judged on the file as the format reads it, since a rewrite keeps only what
-// the format holds: lines end in CR LF, blanks around names, values and section names go, blank
-// lines go, and so do lines before the first section that are not comments and lines in a section
-// that are neither comment, header nor name=value. Comment lines, by contrast, must come back
-// byte for byte. Only the first section of a name and the first key of a name in it can be read
-// through IniFile and only they are written; keys in later duplicates are checked through the
-// layout comparison, which covers every section, as are names that are not UTF-8 and so cannot
-// be asked for through a QString.
+// write the six Init keys. Nothing may crash, and the result must have these properties:
+// - every line ends in CR LF;
+// - comment lines come back byte for byte, in their order;
+// - no line is invented: each one, blanks aside, was in the file, is blank, or is one start-up
+//   writes; every section header and, from the first header on, every name=value line whose
+//   name start-up does not write is still there;
+// - every value readable before, under any section and key name found in the file, reads the
+//   same after;
+// - a second start-up on the result changes no byte.
+// These are judged from the lines alone, so that the check does not repeat the reader it tests.
 
 #include "fuzzsupport.h"
 
@@ -19,10 +18,12 @@
 #include <QByteArray>
 #include <QFile>
 #include <QList>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -45,95 +46,12 @@ constexpr qint32 ScreenWidth = 1920;
 // readString's default when a key is missing; no stored value can hold a line break.
 const QString Missing = QStringLiteral("\n(missing)");
 
-// --- A plain reading of the file format, as inifile.h and the README describe it ---
+// --- Properties of the result, judged without a second reader of the format ---
 
-bool isBlank(char c)
+// The file's text: after a leading UTF-8 byte-order mark, which the format keeps in front of the
+// first line; after a UTF-16 one, the UTF-8 that the UTF-16 stands for.
+QByteArray asText(const QByteArray &content)
 {
-    return c == ' ' || c == '\t';
-}
-
-QByteArray trimmed(const QByteArray &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isBlank(text.at(begin)))
-        ++begin;
-    while (end > begin && isBlank(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
-// Names match in any letter case, but only A-Z fold.
-bool sameName(const QByteArray &a, const QByteArray &b)
-{
-    auto lower = [](char c) {
-        return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-    };
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (lower(a.at(i)) != lower(b.at(i)))
-            return false;
-    }
-    return true;
-}
-
-// Lines end at CR LF, LF or a lone CR; a last line without an end still counts.
-QList<QByteArray> lines(const QByteArray &content)
-{
-    QList<QByteArray> result;
-    QByteArray line;
-    for (qsizetype i = 0; i < content.size(); ++i) {
-        const char c = content.at(i);
-        if (c == '\r' || c == '\n') {
-            result.append(line);
-            line.clear();
-            if (c == '\r' && i + 1 < content.size() && content.at(i + 1) == '\n')
-                ++i;
-        } else {
-            line += c;
-        }
-    }
-    if (!line.isEmpty())
-        result.append(line);
-    return result;
-}
-
-bool isComment(const QByteArray &line)
-{
-    return trimmed(line).startsWith(';');
-}
-
-bool isSectionHeader(const QByteArray &line)
-{
-    const QByteArray t = trimmed(line);
-    return t.size() >= 2 && t.startsWith('[') && t.endsWith(']');
-}
-
-struct Entry {
-    bool comment = false;
-    QByteArray text; // the raw line of a comment, the trimmed name of a key
-    QByteArray value;
-    friend bool operator==(const Entry &, const Entry &) = default;
-};
-
-struct Section {
-    QByteArray name;
-    QList<Entry> entries;
-    friend bool operator==(const Section &, const Section &) = default;
-};
-
-struct Layout {
-    QList<QByteArray> topComments;
-    QList<Section> sections;
-    friend bool operator==(const Layout &, const Layout &) = default;
-};
-
-// A leading UTF-8 byte-order mark is not part of the first line; it is kept as it is. After a
-// UTF-16 mark the file is UTF-16 text, read here as the UTF-8 it stands for.
-QByteArray withoutByteOrderMark(const QByteArray &content)
-{
-    static const QByteArray Mark("\xEF\xBB\xBF");
     static const QByteArray LittleEndian("\xFF\xFE");
     static const QByteArray BigEndian("\xFE\xFF");
     if (content.startsWith(LittleEndian) || content.startsWith(BigEndian)) {
@@ -141,115 +59,97 @@ QByteArray withoutByteOrderMark(const QByteArray &content)
                                                                 : QStringDecoder::Utf16BE);
         return QString(decoder(QByteArrayView(content).sliced(LittleEndian.size()))).toUtf8();
     }
-    return content.startsWith(Mark) ? content.mid(Mark.size()) : content;
+    return content.startsWith("\xEF\xBB\xBF") ? content.mid(3) : content;
 }
 
-// Before the first section only comments survive; inside one, lines that are neither comment,
-// header nor "name=value" are dropped.
-Layout readLayout(const QByteArray &content)
+// The lines of the file's text under any line break.
+QList<QByteArray> rawLines(const QByteArray &file)
 {
-    Layout layout;
-    for (const QByteArray &line : lines(withoutByteOrderMark(content))) {
-        if (isComment(line)) {
-            if (layout.sections.isEmpty())
-                layout.topComments.append(line);
-            else
-                layout.sections.back().entries.append(Entry{true, line, {}});
-        } else if (isSectionHeader(line)) {
-            const QByteArray t = trimmed(line);
-            layout.sections.append(Section{trimmed(t.mid(1, t.size() - 2)), {}});
-        } else if (!layout.sections.isEmpty()) {
-            const qsizetype equals = line.indexOf('=');
-            if (equals >= 0)
-                layout.sections.back().entries.append(
-                    Entry{false, trimmed(line.left(equals)), trimmed(line.mid(equals + 1))});
-        }
-    }
-    return layout;
+    QByteArray content = asText(file);
+    content.replace("\r\n", "\n").replace('\r', '\n');
+    QList<QByteArray> result = content.split('\n');
+    if (result.back().isEmpty())
+        result.removeLast();
+    return result;
 }
 
-// A write updates the first such key of the first such section and appends what is missing.
-void applyWrite(Layout &layout, const QByteArray &section, const QByteArray &key,
-                const QByteArray &value)
+// Blanks are spaces and tabs; the format drops them around names, values and section names,
+// so lines are compared without any.
+QByteArray withoutBlanks(QByteArray line)
 {
-    Section *target = nullptr;
-    for (Section &candidate : layout.sections) {
-        if (sameName(candidate.name, section)) {
-            target = &candidate;
-            break;
-        }
-    }
-    if (!target) {
-        layout.sections.append(Section{section, {}});
-        target = &layout.sections.back();
-    }
-    for (Entry &entry : target->entries) {
-        if (!entry.comment && sameName(entry.text, key)) {
-            entry.value = value;
-            return;
-        }
-    }
-    target->entries.append(Entry{false, key, value});
+    line.removeIf([](char c) { return c == ' ' || c == '\t'; });
+    return line;
+}
+
+bool looksLikeComment(const QByteArray &line)
+{
+    return withoutBlanks(line).startsWith(';');
+}
+
+bool looksLikeHeader(const QByteArray &line)
+{
+    static const QRegularExpression header(QStringLiteral("^[ \t]*\\[.*\\][ \t]*$"),
+                                           QRegularExpression::DotMatchesEverythingOption);
+    return !looksLikeComment(line) && header.match(QString::fromLatin1(line)).hasMatch();
 }
 
 QList<QByteArray> commentLines(const QByteArray &content)
 {
     QList<QByteArray> result;
-    for (const QByteArray &line : lines(withoutByteOrderMark(content))) {
-        if (isComment(line))
+    for (const QByteArray &line : rawLines(content)) {
+        if (looksLikeComment(line))
             result.append(line);
     }
     return result;
 }
 
-QString describeLayout(const Layout &layout)
+// What start-up writes replaces the first section and key of these names; the same names
+// elsewhere are judged on reading alone.
+bool isStartUpKey(const QString &section, const QString &key)
 {
-    QString out;
-    for (const QByteArray &comment : layout.topComments)
-        out += QStringLiteral("\n    top %1").arg(fuzz::visible(comment));
-    for (const Section &section : layout.sections) {
-        out += QStringLiteral("\n    [%1]").arg(fuzz::visible(section.name));
-        for (const Entry &entry : section.entries) {
-            out += entry.comment ? QStringLiteral("\n      ;%1").arg(fuzz::visible(entry.text))
-                                 : QStringLiteral("\n      %1 = %2")
-                                       .arg(fuzz::visible(entry.text), fuzz::visible(entry.value));
-        }
-    }
-    return out;
-}
-
-// --- The run ---
-
-bool writtenByStartUp(const QByteArray &section, const QByteArray &key)
-{
-    if (!sameName(section, InitSection.toUtf8()))
+    if (section.compare(InitSection, Qt::CaseInsensitive) != 0)
         return false;
-    for (const char *name : StartUpKeys) {
-        if (sameName(key, name))
-            return true;
-    }
-    return false;
+    return std::any_of(StartUpKeys.begin(), StartUpKeys.end(), [&](const char *name) {
+        return key.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+    });
 }
 
-// A key reachable through readString: its names must survive the trip through QString, which
-// bytes that are not UTF-8 do not. Those keys are still covered by the layout comparison.
+bool namesStartUpKey(const QByteArray &line)
+{
+    const QString key = QString::fromUtf8(withoutBlanks(line.left(line.indexOf('='))));
+    return line.contains('=') && isStartUpKey(InitSection, key);
+}
+
+// Every name the file might hold: what stands between the brackets of a line and what stands
+// before the first '=' of one, without blanks at either end. Reading every pair of them
+// covers every key the file holds without deciding which section holds it. Names that are
+// not UTF-8 cannot be asked for; the line checks below cover them.
 struct Key {
     QString section;
     QString name;
 };
 
-QList<Key> readableKeys(const Layout &layout)
+QList<Key> candidateKeys(const QByteArray &content)
 {
+    constexpr qsizetype MaxNames = 24;
+    static const QRegularExpression blanksAtEnds(QStringLiteral("^[ \t]+|[ \t]+$"));
+    QStringList sections;
+    QStringList names;
+    for (const QByteArray &line : rawLines(content)) {
+        QString text = QString::fromUtf8(line).remove(blanksAtEnds);
+        if (looksLikeHeader(line))
+            sections << text.mid(1, text.size() - 2).remove(blanksAtEnds);
+        const qsizetype equals = text.indexOf(u'=');
+        if (equals >= 0)
+            names << text.left(equals).remove(blanksAtEnds);
+    }
+    sections.removeDuplicates();
+    names.removeDuplicates();
     QList<Key> keys;
-    for (const Section &section : layout.sections) {
-        const QString sectionName = QString::fromUtf8(section.name);
-        if (sectionName.toUtf8() != section.name)
-            continue;
-        for (const Entry &entry : section.entries) {
-            const QString name = QString::fromUtf8(entry.text);
-            if (!entry.comment && name.toUtf8() == entry.text &&
-                !writtenByStartUp(section.name, entry.text))
-                keys.append(Key{sectionName, name});
+    for (const QString &section : sections.mid(0, MaxNames)) {
+        for (const QString &name : names.mid(0, MaxNames)) {
+            if (!isStartUpKey(section, name))
+                keys.append(Key{section, name});
         }
     }
     return keys;
@@ -343,8 +243,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return QStringLiteral("file ") + fuzz::visible(original);
     };
 
-    const Layout before = readLayout(original);
-    const QList<Key> keys = readableKeys(before);
+    const QList<Key> keys = candidateKeys(original);
 
     // First start-up.
     QList<QString> valuesBefore;
@@ -361,28 +260,52 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return context() + QStringLiteral("\n  became ") + fuzz::visible(once);
     };
 
-    FUZZ_CHECK(everyLineEndsWithCrLf(withoutByteOrderMark(once)), onceContext());
+    FUZZ_CHECK(everyLineEndsWithCrLf(asText(once)), onceContext());
     FUZZ_CHECK(commentLines(once) == commentLines(original),
                onceContext() + QStringLiteral("\n  and lost, gained or moved a comment line"));
 
-    Layout expected = before;
-    for (std::size_t i = 0; i < StartUpKeys.size(); ++i)
-        applyWrite(expected, InitSection.toUtf8(), StartUpKeys[i], written[i].toUtf8());
-    const Layout after = readLayout(once);
-    FUZZ_CHECK(after == expected, onceContext() + QStringLiteral("\n  reads as") +
-                                      describeLayout(after) + QStringLiteral("\n  instead of") +
-                                      describeLayout(expected));
+    // Line by line: nothing is invented, and every header and, from the first header on,
+    // every name=value line is kept unless start-up writes its name.
+    QList<QByteArray> before;
+    for (const QByteArray &line : rawLines(original))
+        before << withoutBlanks(line);
+    QList<QByteArray> after;
+    for (const QByteArray &line : rawLines(once))
+        after << withoutBlanks(line);
+    for (const QByteArray &line : after) {
+        const qsizetype equals = line.indexOf('=');
+        const auto startUpValue = [&] {
+            for (std::size_t i = 0; i < StartUpKeys.size(); ++i) {
+                if (line.left(equals).compare(StartUpKeys[i], Qt::CaseInsensitive) == 0)
+                    return line.mid(equals + 1) == written[i].toUtf8();
+            }
+            return false;
+        };
+        FUZZ_CHECK(line.isEmpty() || before.contains(line) || line == "[Init]" ||
+                       (equals >= 0 && startUpValue()),
+                   onceContext() + QStringLiteral("\n  has a line of its own: ") +
+                       fuzz::visible(line));
+    }
+    bool inSection = false;
+    for (const QByteArray &line : rawLines(original)) {
+        inSection = inSection || looksLikeHeader(line);
+        const bool kept = looksLikeHeader(line) || (inSection && !looksLikeComment(line) &&
+                                                    line.contains('=') && !namesStartUpKey(line));
+        FUZZ_CHECK(!kept || after.contains(withoutBlanks(line)),
+                   onceContext() + QStringLiteral("\n  lost ") + fuzz::visible(line));
+    }
 
-    // Second start-up, on the rewritten file.
+    // Second start-up, on the rewritten file: every value reads as before, and start-up
+    // changes no byte.
     {
         IniFile ini(path);
         for (qsizetype i = 0; i < keys.size(); ++i) {
             const QString value = ini.readString(keys[i].section, keys[i].name, Missing);
             FUZZ_CHECK(value == valuesBefore[i],
-                       onceContext() + QStringLiteral("\n  [%1] %2 was %3, is %4")
-                                           .arg(keys[i].section, keys[i].name,
-                                                fuzz::visible(valuesBefore[i]),
-                                                fuzz::visible(value)));
+                       onceContext() +
+                           QStringLiteral("\n  [%1] %2 was %3, is %4")
+                               .arg(fuzz::visible(keys[i].section), fuzz::visible(keys[i].name),
+                                    fuzz::visible(valuesBefore[i]), fuzz::visible(value)));
         }
         FUZZ_CHECK(startUp(ini) == written,
                    onceContext() +

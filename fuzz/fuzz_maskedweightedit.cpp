@@ -1,7 +1,8 @@
 // The weight box under any sequence of edits a user or the program can make: texts set by the
 // program, typing, editing keys, clipboard, undo, mouse clicks and focus changes. Whatever
 // happens, weightText() keeps its five places: three digits or blanks, the comma, one digit or
-// blank; and setWeightText() reads a text the way its comment says.
+// blank; setWeightText() puts each digit of a text in its own place, and setting the text the
+// box reads back changes nothing.
 //
 // The input is a list of operations, one byte each (some followed by an argument), chosen so
 // that plain text is a meaningful input: printable ASCII is typed as it is.
@@ -78,19 +79,25 @@ bool isAsciiDigit(QChar c)
     return c >= u'0' && c <= u'9';
 }
 
-// The box's own comment, read plainly. Places count UTF-16 units, as QString does.
-QString referenceWeightText(const QString &text)
+// What setWeightText() must make of a text, as properties rather than a second reading: every
+// ASCII digit among the first three characters before the first comma lands in its own place,
+// and so does one right after that comma; no place shows a digit the text does not have there.
+// Places count UTF-16 units, as QString does. Empty when they hold, else what broke.
+QString brokenReading(const QString &text, const QString &weight)
 {
-    QString places = QStringLiteral("   , ");
     const qsizetype comma = text.indexOf(u',');
     const QString whole = comma < 0 ? text : text.left(comma);
-    for (qsizetype i = 0; i < std::min<qsizetype>(whole.size(), 3); ++i) {
-        if (isAsciiDigit(whole.at(i)))
-            places[i] = whole.at(i);
+    const QString fraction = comma < 0 ? QString() : text.mid(comma + 1, 1);
+    auto own = [](const QString &part, qsizetype at) {
+        return at < part.size() && isAsciiDigit(part.at(at)) ? part.at(at) : u' ';
+    };
+    for (qsizetype place = 0; place < 3; ++place) {
+        if (weight.at(place) != own(whole, place))
+            return QStringLiteral("whole place %1").arg(place);
     }
-    if (comma >= 0 && comma + 1 < text.size() && isAsciiDigit(text.at(comma + 1)))
-        places[4] = text.at(comma + 1);
-    return places;
+    if (weight.at(4) != own(fraction, 0))
+        return QStringLiteral("the decimal place");
+    return {};
 }
 
 bool wellFormed(const QString &weight)
@@ -210,9 +217,14 @@ private:
             const QString t = text(15);
             m_log << QStringLiteral("setWeightText(%1)").arg(fuzz::visible(t));
             m_box->setWeightText(t);
-            const QString expected = referenceWeightText(t);
-            FUZZ_CHECK(m_box->weightText() == expected,
-                       describe() + QStringLiteral(": expected ") + fuzz::visible(expected));
+            const QString weight = m_box->weightText();
+            FUZZ_CHECK(wellFormed(weight), describe());
+            const QString broken = brokenReading(t, weight);
+            FUZZ_CHECK(broken.isEmpty(), describe() + QStringLiteral(": wrong ") + broken);
+            // The box reads its own text back unchanged.
+            m_log << QStringLiteral("setWeightText(weightText())");
+            m_box->setWeightText(weight);
+            FUZZ_CHECK(m_box->weightText() == weight, describe());
             break;
         }
         case Home:

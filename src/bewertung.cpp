@@ -1,7 +1,5 @@
 #include "bewertung.h"
 
-#include "u_start.h"
-
 #include <array>
 #include <span>
 
@@ -9,19 +7,19 @@ namespace {
 
 struct KategorieDaten {
     platform::Farbe farbe;
-    QString TTexte::*text;
+    Kategoriename name;
 };
 
 const std::array<KategorieDaten, 9> Kategorien = {{
-    {0x0000FF, &TTexte::Txt_Kat1},
-    {0x6675FF, &TTexte::Txt_Kat2},
-    {0xB4E0C6, &TTexte::Txt_Kat3},
-    {0x00FFFF, &TTexte::Txt_Kat4},
-    {0x0000FF, &TTexte::Txt_Kat5},
-    {0x717175, &TTexte::Txt_Kat6},
-    {0x6675FF, &TTexte::Txt_Kat7},
-    {0x5050FF, &TTexte::Txt_Kat8},
-    {0x0000FF, &TTexte::Txt_Kat9},
+    {0x0000FF, Kategoriename::Txt_Kat1},
+    {0x6675FF, Kategoriename::Txt_Kat2},
+    {0xB4E0C6, Kategoriename::Txt_Kat3},
+    {0x00FFFF, Kategoriename::Txt_Kat4},
+    {0x0000FF, Kategoriename::Txt_Kat5},
+    {0x717175, Kategoriename::Txt_Kat6},
+    {0x6675FF, Kategoriename::Txt_Kat7},
+    {0x5050FF, Kategoriename::Txt_Kat8},
+    {0x0000FF, Kategoriename::Txt_Kat9},
 }};
 
 // Each band holds the values from its lower bound up to, not including, the
@@ -74,12 +72,22 @@ std::optional<Kategorie> Kind(float BMI, qint32 Alter, std::span<const Kindergre
     return Einordnen(BMI, {tabelle[std::size_t(Alter - JuengstesKind)], KategorienKinder});
 }
 
+} // namespace
+
 bool Weiblich(QChar Geschlecht)
 {
     return Geschlecht == u'w' || Geschlecht == u'f';
 }
 
-} // namespace
+Tabelle TabelleFuer(qint32 Alter, QChar Geschlecht)
+{
+    const bool weiblich = Weiblich(Geschlecht);
+    if (!weiblich && Geschlecht != u'm')
+        return Tabelle::Keine;
+    if (Alter > AeltestesKind)
+        return Tabelle::Erwachsene;
+    return weiblich ? Tabelle::Maedchen : Tabelle::Jungen;
+}
 
 std::optional<Kategorie> KategorieErwachsene(float BMI, QChar Geschlecht)
 {
@@ -100,6 +108,21 @@ std::optional<Kategorie> KategorieJungen(float BMI, qint32 Alter)
     return Kind(BMI, Alter, GrenzenJungen);
 }
 
+std::optional<Kategorie> Einstufen(float BMI, qint32 Alter, QChar Geschlecht)
+{
+    switch (TabelleFuer(Alter, Geschlecht)) {
+    case Tabelle::Erwachsene:
+        return KategorieErwachsene(BMI, Geschlecht);
+    case Tabelle::Maedchen:
+        return KategorieMaedchen(BMI, Alter);
+    case Tabelle::Jungen:
+        return KategorieJungen(BMI, Alter);
+    case Tabelle::Keine:
+        break;
+    }
+    return std::nullopt;
+}
+
 bool IstKategorie(Kategorie kategorie)
 {
     return kategorie >= 1 && kategorie <= 9;
@@ -111,9 +134,11 @@ platform::Farbe KategorieFarbe(Kategorie kategorie)
                                    : platform::KeineFarbe;
 }
 
-QString KategorieText(Kategorie kategorie)
+std::optional<Kategoriename> KategorieName(Kategorie kategorie)
 {
-    return IstKategorie(kategorie) ? Texte.*Kategorien[std::size_t(kategorie - 1)].text : QString();
+    if (!IstKategorie(kategorie))
+        return std::nullopt;
+    return Kategorien[std::size_t(kategorie - 1)].name;
 }
 
 float BMI_Berechnen(double Gewicht, float Groesse)

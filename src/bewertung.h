@@ -16,15 +16,37 @@ using Kategorie = int;
 inline constexpr qint32 JuengstesKind = 7;
 inline constexpr qint32 AeltestesKind = 18;
 
+// The table a person is judged by: adults' by sex from the age of 19, the
+// children's by girls and boys up to 18; nothing for an unknown sex letter.
+enum class Tabelle { Erwachsene, Maedchen, Jungen, Keine };
+Tabelle TabelleFuer(qint32 Alter, QChar Geschlecht);
+bool Weiblich(QChar Geschlecht);
+
 // The category the bands give, or nothing where no band applies (an age
 // outside 7 to 18 for the children's tables, an unknown sex letter).
 std::optional<Kategorie> KategorieErwachsene(float BMI, QChar Geschlecht);
 std::optional<Kategorie> KategorieMaedchen(float BMI, qint32 Alter);
 std::optional<Kategorie> KategorieJungen(float BMI, qint32 Alter);
+// The category of the table that applies.
+std::optional<Kategorie> Einstufen(float BMI, qint32 Alter, QChar Geschlecht);
 
-// Colour and name of a category 1 to 9; the name as the text table holds it now.
+// The text table's entry that names a category; the window reads it in the
+// chosen language.
+enum class Kategoriename {
+    Txt_Kat1,
+    Txt_Kat2,
+    Txt_Kat3,
+    Txt_Kat4,
+    Txt_Kat5,
+    Txt_Kat6,
+    Txt_Kat7,
+    Txt_Kat8,
+    Txt_Kat9,
+};
+
+// Colour and name of a category 1 to 9; none for any other number.
 platform::Farbe KategorieFarbe(Kategorie kategorie);
-QString KategorieText(Kategorie kategorie);
+std::optional<Kategoriename> KategorieName(Kategorie kategorie);
 bool IstKategorie(Kategorie kategorie);
 
 // Height squared in single precision, the quotient in double, the result

@@ -1,8 +1,7 @@
 #include "platform/application.h"
 #include "u_bmi.h"
 #include "u_start.h"
-
-#include <QIcon>
+#include "windowicon.h"
 
 int main(int argc, char *argv[])
 {
@@ -17,7 +16,7 @@ int main(int argc, char *argv[])
         Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
 
     platform::Application app(argc, argv);
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/bmi.png")));
+    QApplication::setWindowIcon(windowIcon());
 
     if (!Programm_Start())
         return 0;

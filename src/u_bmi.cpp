@@ -35,35 +35,15 @@ bool Eingabefehler()
 
 namespace {
 
-// The window as designed, in pixels at 96 dpi; Qt scales it to the screen.
+// Where the window opens, in pixels at 96 dpi, and its fonts' character
+// heights in pixels; Qt scales both to the screen.
 struct Entwurf {
-    static constexpr QSize Fenster{417, 340};
     static constexpr QPoint FensterPlatz{1200, 150};
-    static constexpr QRect Pan_Titel{8, 9, 392, 31};
-    static constexpr QRect Pan_Anfrage{8, 47, 392, 28};
-    static constexpr QRect Ted_Groesse{165, 126, 48, 23};
-    static constexpr QRect Btn_BMIBerechnen{40, 296, 106, 25};
-    static constexpr QRect Btn_Loeschen{184, 296, 70, 25};
-    static constexpr QPoint Lbl_Groesse{8, 128};
-    static constexpr QPoint Lbl_Gewicht{8, 92};
-    static constexpr QPoint Lbl_Alter{8, 168};
-    static constexpr QRect Ted_Alter{165, 166, 48, 23};
-    static constexpr QRect Ted_Geschlecht{165, 207, 48, 23};
-    static constexpr QPoint Lbl_Geschlecht{8, 209};
-    static constexpr QRect Lbl_Ergebnis{8, 256, 145, 22};
-    static constexpr QRect Pan_BMI{165, 256, 48, 24};
-    static constexpr QRect Lbl_BMI{0, 0, 48, 24};
-    static constexpr QRect Lbl_Art{224, 256, 186, 22};
-    static constexpr QRect Btn_Ende{288, 296, 75, 25};
-    static constexpr QRect Btn_About{288, 87, 75, 25};
-    static constexpr QRect MaE_Gewicht{165, 90, 48, 23};
-
-    static constexpr int Schrift = 12;      // Arial, character height in pixels
+    static constexpr int Schrift = 12;      // Arial
     static constexpr int TitelSchrift = 19; // Arial bold
     static constexpr int BMISchrift = 19;   // Segoe UI bold, for the panel
 };
 
-const QString Fenstertitel = QStringLiteral("Raza ZAZ");
 const QString Altersmeldung = QStringLiteral("Das Alter muß größer als 6 sein!");
 
 constexpr qint32 MindestGroesse = 100; // centimetres
@@ -88,48 +68,12 @@ QFont Arial(int pixel, bool fett = false)
     return Schrift(QStringLiteral("Arial"), pixel, fett);
 }
 
-template <typename W> W *Bauen(W *widget, const char *name, const QRect &platz)
-{
-    widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(platz);
-    return widget;
-}
-
-// A panel: caption on a raised one-pixel bevel, shown black even though it
-// is disabled.
-QLabel *Panel(QLabel *panel, const QFont &schrift, Qt::Alignment ausrichtung)
-{
-    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    panel->setLineWidth(1);
-    panel->setFont(schrift);
-    panel->setAlignment(ausrichtung | Qt::AlignVCenter);
-    panel->setEnabled(false);
-    QPalette farben = panel->palette();
-    farben.setColor(QPalette::Disabled, QPalette::WindowText, Qt::black);
-    panel->setPalette(farben);
-    return panel;
-}
-
-// A caption that sizes itself to its text from its designed place.
-QLabel *Beschriftung(QLabel *label, const char *name, const QPoint &platz)
-{
-    label->setObjectName(QLatin1String(name));
-    label->setFont(Arial(Entwurf::Schrift));
-    label->move(platz);
-    return label;
-}
-
-QLineEdit *Eingabefeld(QLineEdit *feld, int hoechstens, bool nurZiffern)
-{
-    feld->setFont(Arial(Entwurf::Schrift));
-    if (hoechstens > 0)
-        feld->setMaxLength(hoechstens);
-    if (nurZiffern) {
-        static const QRegularExpression Ziffern(QStringLiteral("[0-9]*"));
-        feld->setValidator(new QRegularExpressionValidator(Ziffern, feld));
-    }
-    return feld;
-}
+// Indexed by Kategoriename.
+constexpr QString TTexte::*Kategorietexte[] = {
+    &TTexte::Txt_Kat1, &TTexte::Txt_Kat2, &TTexte::Txt_Kat3, &TTexte::Txt_Kat4, &TTexte::Txt_Kat5,
+    &TTexte::Txt_Kat6, &TTexte::Txt_Kat7, &TTexte::Txt_Kat8, &TTexte::Txt_Kat9,
+};
+static_assert(std::size(Kategorietexte) == std::size_t(Kategoriename::Txt_Kat9) + 1);
 
 void SetzeBeschriftung(QWidget *w, const QString &text)
 {
@@ -141,64 +85,35 @@ void SetzeBeschriftung(QWidget *w, const QString &text)
 
 } // namespace
 
+QString KategorieText(Kategorie kategorie)
+{
+    const std::optional<Kategoriename> name = KategorieName(kategorie);
+    return name ? Texte.*Kategorietexte[std::size_t(*name)] : QString();
+}
+
 TF_RazaZAZ::TF_RazaZAZ(QWidget *parent)
     : QWidget(parent)
-    , Pan_Titel(Panel(Bauen(new QLabel(this), "Pan_Titel", Entwurf::Pan_Titel),
-                      Arial(Entwurf::TitelSchrift, true), Qt::AlignHCenter))
-    , Pan_Anfrage(Panel(Bauen(new QLabel(this), "Pan_Anfrage", Entwurf::Pan_Anfrage),
-                        Arial(Entwurf::Schrift), Qt::AlignLeft))
-    , Ted_Groesse(
-          Eingabefeld(Bauen(new QLineEdit(this), "Ted_Groesse", Entwurf::Ted_Groesse), 0, true))
-    , Btn_BMIBerechnen(Bauen(new QPushButton(this), "Btn_BMIBerechnen", Entwurf::Btn_BMIBerechnen))
-    , Btn_Loeschen(Bauen(new QPushButton(this), "Btn_Loeschen", Entwurf::Btn_Loeschen))
-    , Lbl_Groesse(Beschriftung(new QLabel(this), "Lbl_Groesse", Entwurf::Lbl_Groesse))
-    , Lbl_Gewicht(Beschriftung(new QLabel(this), "Lbl_Gewicht", Entwurf::Lbl_Gewicht))
-    , Lbl_Alter(Beschriftung(new QLabel(this), "Lbl_Alter", Entwurf::Lbl_Alter))
-    , Ted_Alter(Eingabefeld(Bauen(new QLineEdit(this), "Ted_Alter", Entwurf::Ted_Alter), 2, true))
-    , Ted_Geschlecht(Eingabefeld(
-          Bauen(new QLineEdit(this), "Ted_Geschlecht", Entwurf::Ted_Geschlecht), 1, false))
-    , Lbl_Geschlecht(Beschriftung(new QLabel(this), "Lbl_Geschlecht", Entwurf::Lbl_Geschlecht))
-    , Lbl_Ergebnis(Bauen(new QLabel(this), "Lbl_Ergebnis", Entwurf::Lbl_Ergebnis))
-    , Pan_BMI(Bauen(new QFrame(this), "Pan_BMI", Entwurf::Pan_BMI))
-    , Lbl_BMI(Bauen(new platform::FittingLabel(Pan_BMI), "Lbl_BMI", Entwurf::Lbl_BMI))
-    , Lbl_Art(Bauen(new platform::ColorLabel(this), "Lbl_Art", Entwurf::Lbl_Art))
-    , Btn_Ende(Bauen(new QPushButton(this), "Btn_Ende", Entwurf::Btn_Ende))
-    , Btn_About(Bauen(new QPushButton(this), "Btn_About", Entwurf::Btn_About))
-    , MaE_Gewicht(Bauen(new platform::MaskedWeightEdit(this), "MaE_Gewicht", Entwurf::MaE_Gewicht))
 {
-    setObjectName(QStringLiteral("F_RazaZAZ"));
-    setWindowTitle(Fenstertitel);
+    setupUi(this);
     // A normal window, so that taskbars and the window switcher list it; a close box only.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    setFixedSize(Entwurf::Fenster);
 
-    Lbl_Ergebnis->setFont(Arial(Entwurf::Schrift));
-    Lbl_Ergebnis->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    Pan_BMI->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    Pan_BMI->setLineWidth(1);
+    // A form stores fonts in points; this window is designed with character heights in
+    // pixels, so its fonts are set here.
+    for (QWidget *widget : std::initializer_list<QWidget *>{
+             Pan_Anfrage, Lbl_Gewicht, Lbl_Groesse, Lbl_Alter, Lbl_Geschlecht, Lbl_Ergebnis,
+             Lbl_BMI, Lbl_Art, MaE_Gewicht, Ted_Groesse, Ted_Alter, Ted_Geschlecht})
+        widget->setFont(Arial(Entwurf::Schrift));
+    Pan_Titel->setFont(Arial(Entwurf::TitelSchrift, true));
     Pan_BMI->setFont(Schrift(QStringLiteral("Segoe UI"), Entwurf::BMISchrift, true));
-    Lbl_BMI->setFont(Arial(Entwurf::Schrift));
-    Lbl_BMI->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    Lbl_Art->setFont(Arial(Entwurf::Schrift));
-    Lbl_Art->setAlignment(Qt::AlignCenter);
-    MaE_Gewicht->setFont(Arial(Entwurf::Schrift));
 
-    setTabOrder(MaE_Gewicht, Ted_Groesse);
-    setTabOrder(Ted_Groesse, Ted_Alter);
-    setTabOrder(Ted_Alter, Ted_Geschlecht);
-    setTabOrder(Ted_Geschlecht, Btn_BMIBerechnen);
-    setTabOrder(Btn_BMIBerechnen, Btn_Loeschen);
-    setTabOrder(Btn_Loeschen, Btn_Ende);
-    setTabOrder(Btn_Ende, Btn_About);
+    static const QRegularExpression Ziffern(QStringLiteral("[0-9]*"));
+    for (QLineEdit *feld : {Ted_Groesse, Ted_Alter})
+        feld->setValidator(new QRegularExpressionValidator(Ziffern, feld));
+
     // The window opens with the first box of the tab order ready for typing.
     MaE_Gewicht->setFocus();
-
-    // Screen readers name each box after the caption in front of it.
-    Lbl_Gewicht->setBuddy(MaE_Gewicht);
-    Lbl_Groesse->setBuddy(Ted_Groesse);
-    Lbl_Alter->setBuddy(Ted_Alter);
-    Lbl_Geschlecht->setBuddy(Ted_Geschlecht);
 
     using platform::ErrorReport;
     connect(Btn_BMIBerechnen, &QPushButton::clicked, this,
@@ -245,9 +160,9 @@ void TF_RazaZAZ::Btn_LoeschenClick()
     Ted_Groesse->clear();
     Ted_Alter->clear();
     Ted_Geschlecht->clear();
-    Lbl_BMI->setFarbe(platform::Weiss);
+    Lbl_BMI->setColor(platform::Weiss);
     Lbl_BMI->setFittedText(QString());
-    Lbl_Art->setFarbe(platform::KeineFarbe);
+    Lbl_Art->setColor(platform::KeineFarbe);
     Lbl_Art->clear();
     // An empty display has nothing to say; its caption is read out on its own.
     Lbl_BMI->setAccessibleName(QString());
@@ -367,14 +282,19 @@ void TF_RazaZAZ::ErgebnisAnsagen()
 
 void TF_RazaZAZ::BMI_Farbe(float BMI, qint32 Alter, QChar Geschlecht)
 {
-    if (Alter > AeltestesKind) {
+    switch (TabelleFuer(Alter, Geschlecht)) {
+    case Tabelle::Erwachsene:
         Erwachsene(BMI, Geschlecht);
-        return;
-    }
-    if (Geschlecht == u'w' || Geschlecht == u'f')
+        break;
+    case Tabelle::Maedchen:
         Maedchen(BMI, Alter);
-    else if (Geschlecht == u'm')
+        break;
+    case Tabelle::Jungen:
         Jungen(BMI, Alter);
+        break;
+    case Tabelle::Keine:
+        break;
+    }
 }
 
 void TF_RazaZAZ::Erwachsene(float BMI, QChar Geschlecht)
@@ -399,6 +319,6 @@ void TF_RazaZAZ::Wertung(Kategorie kategorie)
 {
     if (!IstKategorie(kategorie))
         return;
-    Lbl_Art->setFarbe(KategorieFarbe(kategorie));
+    Lbl_Art->setColor(KategorieFarbe(kategorie));
     Lbl_Art->setText(KategorieText(kategorie));
 }

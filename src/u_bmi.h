@@ -1,19 +1,9 @@
 #pragma once
 
 #include "bewertung.h"
+#include "ui_u_bmi.h"
 
 #include <QWidget>
-
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-
-namespace platform {
-class ColorLabel;
-class FittingLabel;
-class MaskedWeightEdit;
-} // namespace platform
 
 // Committed entries and check flags. They outlive a clear of the window: a
 // calculation without a new weight entry uses the weight committed before.
@@ -29,8 +19,11 @@ extern bool Fehler_Geschlecht;
 
 bool Eingabefehler();
 
-// The calculator's main window.
-class TF_RazaZAZ : public QWidget {
+// A category's name in the chosen language; empty for a number that is none.
+QString KategorieText(Kategorie kategorie);
+
+// The calculator's main window; its controls are laid out in u_bmi.ui.
+class TF_RazaZAZ : public QWidget, private Ui::TF_RazaZAZ {
     Q_OBJECT
 
 public:
@@ -58,23 +51,4 @@ private:
     void Btn_EndeClick();
     void Btn_AboutClick();
     void Eingabe_Ablehnen(bool &Fehler, const QString &Meldungstext);
-
-    QLabel *const Pan_Titel;
-    QLabel *const Pan_Anfrage;
-    QLineEdit *const Ted_Groesse;
-    QPushButton *const Btn_BMIBerechnen;
-    QPushButton *const Btn_Loeschen;
-    QLabel *const Lbl_Groesse;
-    QLabel *const Lbl_Gewicht;
-    QLabel *const Lbl_Alter;
-    QLineEdit *const Ted_Alter;
-    QLineEdit *const Ted_Geschlecht;
-    QLabel *const Lbl_Geschlecht;
-    QLabel *const Lbl_Ergebnis;
-    QFrame *const Pan_BMI;
-    platform::FittingLabel *const Lbl_BMI;
-    platform::ColorLabel *const Lbl_Art;
-    QPushButton *const Btn_Ende;
-    QPushButton *const Btn_About;
-    platform::MaskedWeightEdit *const MaE_Gewicht;
 };

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QDialog>
+#include "ui_u_hilfe.h"
 
-class QLabel;
-class QPushButton;
+#include <QDialog>
 
 // The program's version as four numbers joined by dots.
 QString Versionsnummer();
@@ -12,8 +11,8 @@ QString Versionsnummer();
 QString Versionstext(quint32 hoch, quint32 niedrig);
 
 // The help window: where to read about the BMI, copyright, contact, licence
-// and version. Built anew for every display.
-class TF_Hilfe : public QDialog {
+// and version. Built anew for every display; laid out in u_hilfe.ui.
+class TF_Hilfe : public QDialog, private Ui::TF_Hilfe {
     Q_OBJECT
 
 public:
@@ -22,11 +21,4 @@ public:
 private:
     void FormCreate();
     void Btn_ZurueckClick();
-
-    QPushButton *const Btn_Zurueck;
-    QLabel *const Lbl_Link;
-    QLabel *const Lbl_Copyright;
-    QLabel *const Lbl_Kontakt;
-    QLabel *const Lbl_Lizenz;
-    QLabel *const Lbl_Version;
 };

@@ -181,6 +181,8 @@ void Warten(qint32 Dauer)
     QObject::connect(&platform::ShutdownFlag::instance(), &platform::ShutdownFlag::raised,
                      &schleife, &QEventLoop::quit);
 
+    // exec() also returns when the application ends its loops, and a timer may fire a
+    // millisecond early; only the clock or the shutdown flag ends the wait.
     for (;;) {
         const qint64 rest = qint64(Dauer) - uhr.elapsed();
         if (rest <= 0 || platform::ShutdownFlag::isSet())

@@ -9,12 +9,16 @@
 #include "u_start.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 // What the user would have heard and seen, in order: "tone 1000",
 // "message <text>", "error <text>", "dialog <title>".
@@ -36,6 +40,28 @@ inline void resetProgramState()
     Texte = TTexte{};
     Texte_Waehlen(QStringLiteral("DEU"));
 }
+
+// A fresh temporary folder as the working folder, where the program keeps
+// bmi.ini; the previous working folder comes back when it goes.
+class WorkingFolder {
+public:
+    WorkingFolder()
+        : m_before(QDir::currentPath())
+        , m_ready(m_folder.isValid() && QDir::setCurrent(m_folder.path()))
+    {
+    }
+    ~WorkingFolder() { QDir::setCurrent(m_before); }
+    WorkingFolder(const WorkingFolder &) = delete;
+    WorkingFolder &operator=(const WorkingFolder &) = delete;
+
+    bool ready() const { return m_ready; }
+    QString path() const { return m_folder.path(); }
+
+private:
+    QString m_before;
+    QTemporaryDir m_folder;
+    bool m_ready;
+};
 
 // Stands in for the loudspeaker and writes each tone into the log.
 class RecordingTone : public platform::ToneDevice {
@@ -64,6 +90,25 @@ private:
     bool m_playing = false;
 };
 
+// How the log records a message box: "error <text>" for the error report,
+// "message <text>" for any other.
+inline QString logEntry(const QMessageBox *box)
+{
+    const bool error = box->objectName() == QLatin1String("ErrorReport");
+    return (error ? QStringLiteral("error ") : QStringLiteral("message ")) + box->text();
+}
+
+// Closes the help window with its own button, as the user would; false when
+// DIALOG has no such button.
+inline bool pressBack(QWidget *dialog)
+{
+    auto *back = dialog->findChild<QPushButton *>(QStringLiteral("Btn_Zurueck"));
+    if (!back)
+        return false;
+    QTest::mouseClick(back, Qt::LeftButton);
+    return true;
+}
+
 // Closes modal dialogs as they appear, as the user would, and logs them.
 // Message boxes are answered with the button the test chose (OK unless
 // told otherwise); other dialogs are handed to a callback.
@@ -87,10 +132,7 @@ private:
             return;
         m_last = modal;
         if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-            const QString kind = box->objectName() == QLatin1String("ErrorReport")
-                                     ? QStringLiteral("error ")
-                                     : QStringLiteral("message ");
-            m_log << kind + box->text();
+            m_log << logEntry(box);
             QTest::mouseClick(box->button(m_button), Qt::LeftButton);
         } else {
             m_log << QStringLiteral("dialog ") + modal->windowTitle();
@@ -102,9 +144,69 @@ private:
 
     Protokoll &m_log;
     QTimer m_poll;
+    // The dialog being answered: a handler may spin a nested event loop in which the
+    // timer fires again, and the same dialog must not be answered twice.
     QWidget *m_last = nullptr;
     QMessageBox::StandardButton m_button = QMessageBox::Ok;
     std::function<void(QWidget *)> m_other;
+};
+
+// What the user types into the four boxes of the main window, in tab order.
+struct Eingaben {
+    QString gewicht, groesse, alter, geschlecht;
+};
+Q_DECLARE_METATYPE(Eingaben)
+
+// Shows the main window and works it as a user does: finds its controls by
+// name, types into its boxes and presses its buttons. Dialogs that a press
+// opens are closed by a DialogAnswerer or the test's own timer.
+class MainWindowDriver {
+public:
+    // A new window, shown and active.
+    void show()
+    {
+        m_window = std::make_unique<TF_RazaZAZ>();
+        m_window->show();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    }
+    void reset() { m_window.reset(); }
+    TF_RazaZAZ *window() const { return m_window.get(); }
+
+    template <typename T = QWidget> T *child(const char *name) const
+    {
+        T *widget = m_window->findChild<T *>(QLatin1String(name));
+        if (!widget)
+            qFatal("no child %s", name);
+        return widget;
+    }
+
+    // Tabs into the weight box and types each value, leaving each box with Tab
+    // for the next; a null weight leaves the weight box as it is.
+    void enter(const Eingaben &werte)
+    {
+        child("Btn_About")->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(m_window.get(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), child("MaE_Gewicht"));
+        if (!werte.gewicht.isNull())
+            QTest::keyClicks(QApplication::focusWidget(), werte.gewicht);
+        for (const auto &[name, text] :
+             {std::pair{"Ted_Groesse", werte.groesse}, std::pair{"Ted_Alter", werte.alter},
+              std::pair{"Ted_Geschlecht", werte.geschlecht}}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), child(name));
+            QTest::keyClicks(QApplication::focusWidget(), text);
+        }
+    }
+
+    // A left click on the button NAME.
+    void click(const char *name) const
+    {
+        QTest::mouseClick(child<QPushButton>(name), Qt::LeftButton);
+    }
+
+private:
+    std::unique_ptr<TF_RazaZAZ> m_window;
 };
 
 // Like QTEST_MAIN, but with the program's own application object, which

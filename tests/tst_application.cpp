@@ -6,6 +6,8 @@
 
 #include <QEvent>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // A handler that fails the way a refused conversion does.
@@ -29,7 +31,7 @@ class TestApplication : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { platform::ShutdownFlag::reset(); }
+    void init() { resetProgramState(); }
 
     void escapedErrorIsReportedAndTheProgramGoesOn();
     void messageDialogLooksAsPromised();

@@ -1,4 +1,6 @@
 #include "bewertung.h"
+#include "testhelpers.h"
+#include "u_bmi.h"
 #include "u_start.h"
 
 #include <QTest>
@@ -7,6 +9,8 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+
+using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(std::optional<Kategorie>)
 
@@ -78,7 +82,7 @@ class TestBewertung : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup();
+    void init();
 
     void erwachsene_data();
     void erwachsene();
@@ -87,6 +91,8 @@ private slots:
     void kinder();
     void kinderAusserhalbDerAlter_data();
     void kinderAusserhalbDerAlter();
+    void einstufen_data();
+    void einstufen();
 
     void farbeUndName_data();
     void farbeUndName();
@@ -98,8 +104,10 @@ private slots:
     void berechnenZeigtEineStelle();
 };
 
-void TestBewertung::cleanup()
+void TestBewertung::init()
 {
+    resetProgramState();
+    // No text chosen yet, so that a name read before choosing shows up empty.
     Texte = TTexte{};
 }
 
@@ -215,21 +223,68 @@ void TestBewertung::kinderAusserhalbDerAlter()
     }
 }
 
+void TestBewertung::einstufen_data()
+{
+    QTest::addColumn<qint32>("alter");
+    QTest::addColumn<QChar>("geschlecht");
+    QTest::addColumn<Tabelle>("tabelle");
+
+    QTest::newRow("man 19") << 19 << QChar(u'm') << Tabelle::Erwachsene;
+    QTest::newRow("woman 19") << 19 << QChar(u'w') << Tabelle::Erwachsene;
+    QTest::newRow("woman f 99") << 99 << QChar(u'f') << Tabelle::Erwachsene;
+    QTest::newRow("girl w 18") << 18 << QChar(u'w') << Tabelle::Maedchen;
+    QTest::newRow("girl f 7") << 7 << QChar(u'f') << Tabelle::Maedchen;
+    QTest::newRow("boy 18") << 18 << QChar(u'm') << Tabelle::Jungen;
+    QTest::newRow("boy 6, no row") << 6 << QChar(u'm') << Tabelle::Jungen;
+    QTest::newRow("capital M") << 30 << QChar(u'M') << Tabelle::Keine;
+    QTest::newRow("x adult") << 30 << QChar(u'x') << Tabelle::Keine;
+    QTest::newRow("x child") << 10 << QChar(u'x') << Tabelle::Keine;
+    QTest::newRow("no letter") << 10 << QChar() << Tabelle::Keine;
+}
+
+// The table that applies, and the category it gives for a value on each side
+// of a bound that differs between the tables.
+void TestBewertung::einstufen()
+{
+    QFETCH(qint32, alter);
+    QFETCH(QChar, geschlecht);
+    QFETCH(Tabelle, tabelle);
+
+    QCOMPARE(TabelleFuer(alter, geschlecht), tabelle);
+    for (const float bmi : {17.2f, 18.0f, 24.5f, 31.0f}) {
+        Ergebnis erwartet;
+        switch (tabelle) {
+        case Tabelle::Erwachsene:
+            erwartet = KategorieErwachsene(bmi, geschlecht);
+            break;
+        case Tabelle::Maedchen:
+            erwartet = KategorieMaedchen(bmi, alter);
+            break;
+        case Tabelle::Jungen:
+            erwartet = KategorieJungen(bmi, alter);
+            break;
+        case Tabelle::Keine:
+            break;
+        }
+        QCOMPARE(Einstufen(bmi, alter, geschlecht), erwartet);
+    }
+}
+
 void TestBewertung::farbeUndName_data()
 {
     QTest::addColumn<Kategorie>("kategorie");
     QTest::addColumn<platform::Farbe>("farbe");
     QTest::addColumn<QString>("deutsch");
 
-    QTest::newRow("1") << 1 << platform::Farbe(0x0000FF) << u"starkes Untergewicht"_qs;
-    QTest::newRow("2") << 2 << platform::Farbe(0x6675FF) << u"Untergewicht"_qs;
-    QTest::newRow("3") << 3 << platform::Farbe(0xB4E0C6) << u"Normalgewicht"_qs;
-    QTest::newRow("4") << 4 << platform::Farbe(0x00FFFF) << u"Übergewicht"_qs;
-    QTest::newRow("5") << 5 << platform::Farbe(0x0000FF) << u"starkes Übergewicht"_qs;
-    QTest::newRow("6") << 6 << platform::Farbe(0x717175) << u"mäßiges Untergewicht"_qs;
-    QTest::newRow("7") << 7 << platform::Farbe(0x6675FF) << u"Adipositas Grad I"_qs;
-    QTest::newRow("8") << 8 << platform::Farbe(0x5050FF) << u"Adipositas Grad II"_qs;
-    QTest::newRow("9") << 9 << platform::Farbe(0x0000FF) << u"Adipositas Grad III"_qs;
+    QTest::newRow("1") << 1 << platform::Farbe(0x0000FF) << u"starkes Untergewicht"_s;
+    QTest::newRow("2") << 2 << platform::Farbe(0x6675FF) << u"Untergewicht"_s;
+    QTest::newRow("3") << 3 << platform::Farbe(0xB4E0C6) << u"Normalgewicht"_s;
+    QTest::newRow("4") << 4 << platform::Farbe(0x00FFFF) << u"Übergewicht"_s;
+    QTest::newRow("5") << 5 << platform::Farbe(0x0000FF) << u"starkes Übergewicht"_s;
+    QTest::newRow("6") << 6 << platform::Farbe(0x717175) << u"mäßiges Untergewicht"_s;
+    QTest::newRow("7") << 7 << platform::Farbe(0x6675FF) << u"Adipositas Grad I"_s;
+    QTest::newRow("8") << 8 << platform::Farbe(0x5050FF) << u"Adipositas Grad II"_s;
+    QTest::newRow("9") << 9 << platform::Farbe(0x0000FF) << u"Adipositas Grad III"_s;
 }
 
 void TestBewertung::farbeUndName()
@@ -243,15 +298,15 @@ void TestBewertung::farbeUndName()
 
     QCOMPARE(KategorieText(kategorie), QString());
 
-    Texte_Waehlen(u"DEU"_qs);
+    Texte_Waehlen(u"DEU"_s);
     QCOMPARE(KategorieText(kategorie), deutsch);
 
-    Texte_Waehlen(u"ENG"_qs);
+    Texte_Waehlen(u"ENG"_s);
     const QString englisch = KategorieText(kategorie);
     QVERIFY(!englisch.isEmpty());
     QVERIFY(englisch != deutsch);
     if (kategorie == 8)
-        QCOMPARE(englisch, u"Obesity Grad II"_qs);
+        QCOMPARE(englisch, u"Obesity Grad II"_s);
     // No two categories share an English name either.
     for (Kategorie andere = 1; andere <= 9; ++andere) {
         if (andere != kategorie)
@@ -272,7 +327,7 @@ void TestBewertung::keineKategorie()
 {
     QFETCH(Kategorie, kategorie);
 
-    Texte_Waehlen(u"DEU"_qs);
+    Texte_Waehlen(u"DEU"_s);
     QVERIFY(!IstKategorie(kategorie));
     QCOMPARE(KategorieText(kategorie), QString());
     QCOMPARE(KategorieFarbe(kategorie), platform::KeineFarbe);
@@ -308,7 +363,7 @@ void TestBewertung::berechnen()
 
 void TestBewertung::berechnenZeigtEineStelle()
 {
-    QCOMPARE(QString::number(double(BMI_Berechnen(80.0, 1.80f)), 'f', 1), u"24.7"_qs);
+    QCOMPARE(QString::number(double(BMI_Berechnen(80.0, 1.80f)), 'f', 1), u"24.7"_s);
 }
 
 QTEST_GUILESS_MAIN(TestBewertung)

@@ -9,17 +9,16 @@
 
 #include <QAccessible>
 #include <QDialog>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QString Altersmeldung = QStringLiteral("Das Alter muß größer als 6 sein!");
-
-struct Eingaben {
-    QString gewicht, groesse, alter, geschlecht;
-};
 
 // What a screen reader is told about WIDGET.
 QString zugaenglich(QWidget *widget, QAccessible::Text was)
@@ -30,8 +29,6 @@ QString zugaenglich(QWidget *widget, QAccessible::Text was)
 
 } // namespace
 
-Q_DECLARE_METATYPE(Eingaben)
-
 class TestHauptfenster : public QObject {
     Q_OBJECT
 
@@ -41,6 +38,9 @@ private slots:
 
     void aufbau_data();
     void aufbau();
+    void schriften_data();
+    void schriften();
+    void tafeln();
     void anfangszustand();
     void beschriftungen_data();
     void beschriftungen();
@@ -60,21 +60,12 @@ private slots:
     void zugaenglichkeit();
 
 private:
-    template <typename T> T *kind(const char *name)
-    {
-        T *widget = m_fenster->findChild<T *>(QLatin1String(name));
-        if (!widget)
-            qFatal("no child %s", name);
-        return widget;
-    }
-    void anzeigen();
-    void eingeben(const Eingaben &werte);
-    void berechnen() { QTest::mouseClick(kind<QPushButton>("Btn_BMIBerechnen"), Qt::LeftButton); }
+    void berechnen() { m_fenster.click("Btn_BMIBerechnen"); }
 
     Protokoll m_log;
     std::unique_ptr<RecordingTone> m_ton;
     std::unique_ptr<DialogAnswerer> m_antwort;
-    std::unique_ptr<TF_RazaZAZ> m_fenster;
+    MainWindowDriver m_fenster;
 };
 
 void TestHauptfenster::init()
@@ -92,85 +83,122 @@ void TestHauptfenster::cleanup()
     m_ton.reset();
 }
 
-void TestHauptfenster::anzeigen()
-{
-    m_fenster = std::make_unique<TF_RazaZAZ>();
-    m_fenster->show();
-    m_fenster->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_fenster.get()));
-}
-
-// As a user: Tab into each box in turn, type, and leave it with Tab.
-void TestHauptfenster::eingeben(const Eingaben &werte)
-{
-    auto *gewicht = kind<platform::MaskedWeightEdit>("MaE_Gewicht");
-    kind<QPushButton>("Btn_About")->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(m_fenster.get(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), gewicht);
-    if (!werte.gewicht.isNull())
-        QTest::keyClicks(gewicht, werte.gewicht);
-    for (const auto &[name, text] :
-         {std::pair{"Ted_Groesse", werte.groesse}, std::pair{"Ted_Alter", werte.alter},
-          std::pair{"Ted_Geschlecht", werte.geschlecht}}) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        auto *feld = kind<QLineEdit>(name);
-        QCOMPARE(QApplication::focusWidget(), feld);
-        QTest::keyClicks(feld, text);
-    }
-}
-
 void TestHauptfenster::aufbau_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("platz");
 
-    QTest::newRow("title") << "Pan_Titel" << QRect(8, 9, 392, 31);
-    QTest::newRow("request") << "Pan_Anfrage" << QRect(8, 47, 392, 28);
-    QTest::newRow("weight") << "MaE_Gewicht" << QRect(165, 90, 48, 23);
-    QTest::newRow("height") << "Ted_Groesse" << QRect(165, 126, 48, 23);
-    QTest::newRow("age") << "Ted_Alter" << QRect(165, 166, 48, 23);
-    QTest::newRow("sex") << "Ted_Geschlecht" << QRect(165, 207, 48, 23);
-    QTest::newRow("result") << "Lbl_Ergebnis" << QRect(8, 256, 145, 22);
-    QTest::newRow("bmi panel") << "Pan_BMI" << QRect(165, 256, 48, 24);
-    QTest::newRow("bmi") << "Lbl_BMI" << QRect(0, 0, 48, 24);
-    QTest::newRow("category") << "Lbl_Art" << QRect(224, 256, 186, 22);
-    QTest::newRow("quit") << "Btn_Ende" << QRect(288, 296, 75, 25);
-    QTest::newRow("about") << "Btn_About" << QRect(288, 87, 75, 25);
+    QTest::newRow("title") << u"Pan_Titel"_s << QRect(8, 9, 392, 31);
+    QTest::newRow("request") << u"Pan_Anfrage"_s << QRect(8, 47, 392, 28);
+    QTest::newRow("weight") << u"MaE_Gewicht"_s << QRect(165, 90, 48, 23);
+    QTest::newRow("height") << u"Ted_Groesse"_s << QRect(165, 126, 48, 23);
+    QTest::newRow("age") << u"Ted_Alter"_s << QRect(165, 166, 48, 23);
+    QTest::newRow("sex") << u"Ted_Geschlecht"_s << QRect(165, 207, 48, 23);
+    QTest::newRow("result") << u"Lbl_Ergebnis"_s << QRect(8, 256, 145, 22);
+    QTest::newRow("bmi panel") << u"Pan_BMI"_s << QRect(165, 256, 48, 24);
+    QTest::newRow("bmi") << u"Lbl_BMI"_s << QRect(0, 0, 48, 24);
+    QTest::newRow("category") << u"Lbl_Art"_s << QRect(224, 256, 186, 22);
+    QTest::newRow("quit") << u"Btn_Ende"_s << QRect(288, 296, 75, 25);
+    QTest::newRow("about") << u"Btn_About"_s << QRect(288, 87, 75, 25);
 }
 
 void TestHauptfenster::aufbau()
 {
     QFETCH(QString, name);
     QFETCH(QRect, platz);
-    anzeigen();
+    m_fenster.show();
 
-    const auto *widget = m_fenster->findChild<QWidget *>(name);
+    const auto *widget = m_fenster.window()->findChild<QWidget *>(name);
     QVERIFY(widget);
     QCOMPARE(widget->geometry(), platz);
-    QCOMPARE(m_fenster->windowTitle(), QStringLiteral("Raza ZAZ"));
-    QCOMPARE(m_fenster->size(), QSize(417, 340));
-    QCOMPARE(m_fenster->minimumSize(), m_fenster->maximumSize());
+    QCOMPARE(m_fenster.window()->windowTitle(), QStringLiteral("Raza ZAZ"));
+    QCOMPARE(m_fenster.window()->size(), QSize(417, 340));
+    QCOMPARE(m_fenster.window()->minimumSize(), m_fenster.window()->maximumSize());
+}
+
+void TestHauptfenster::schriften_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("familie");
+    QTest::addColumn<int>("pixel");
+    QTest::addColumn<bool>("fett");
+
+    QTest::newRow("title") << u"Pan_Titel"_s << u"Arial"_s << 19 << true;
+    QTest::newRow("request") << u"Pan_Anfrage"_s << u"Arial"_s << 12 << false;
+    QTest::newRow("weight caption") << u"Lbl_Gewicht"_s << u"Arial"_s << 12 << false;
+    QTest::newRow("sex caption") << u"Lbl_Geschlecht"_s << u"Arial"_s << 12 << false;
+    QTest::newRow("weight") << u"MaE_Gewicht"_s << u"Arial"_s << 12 << false;
+    QTest::newRow("height") << u"Ted_Groesse"_s << u"Arial"_s << 12 << false;
+    QTest::newRow("sex") << u"Ted_Geschlecht"_s << u"Arial"_s << 12 << false;
+    QTest::newRow("result") << u"Lbl_Ergebnis"_s << u"Arial"_s << 12 << false;
+    QTest::newRow("bmi panel") << u"Pan_BMI"_s << u"Segoe UI"_s << 19 << true;
+    QTest::newRow("bmi") << u"Lbl_BMI"_s << u"Arial"_s << 12 << false;
+    QTest::newRow("category") << u"Lbl_Art"_s << u"Arial"_s << 12 << false;
+}
+
+// The window is designed with character heights in pixels.
+void TestHauptfenster::schriften()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, familie);
+    QFETCH(int, pixel);
+    QFETCH(bool, fett);
+    m_fenster.show();
+
+    const QFont schrift = m_fenster.child(qPrintable(name))->font();
+    QCOMPARE(schrift.family(), familie);
+    QCOMPARE(schrift.pixelSize(), pixel);
+    QCOMPARE(schrift.bold(), fett);
+}
+
+// The two panels at the top show black captions on a raised bevel and take no
+// input; the result panel is raised too.
+void TestHauptfenster::tafeln()
+{
+    m_fenster.show();
+
+    for (const char *name : {"Pan_Titel", "Pan_Anfrage", "Pan_BMI"}) {
+        auto *tafel = m_fenster.child<QFrame>(name);
+        QCOMPARE(tafel->frameShape(), QFrame::Panel);
+        QCOMPARE(tafel->frameShadow(), QFrame::Raised);
+        QCOMPARE(tafel->lineWidth(), 1);
+    }
+    for (const char *name : {"Pan_Titel", "Pan_Anfrage"}) {
+        auto *tafel = m_fenster.child<QLabel>(name);
+        QVERIFY2(!tafel->isEnabled(), name);
+        QCOMPARE(tafel->palette().color(QPalette::Disabled, QPalette::WindowText),
+                 QColor(Qt::black));
+    }
+    QVERIFY(m_fenster.child("Pan_BMI")->isEnabled());
+    QCOMPARE(m_fenster.child<QLabel>("Pan_Titel")->alignment(), Qt::AlignCenter);
+    QCOMPARE(m_fenster.child<QLabel>("Pan_Anfrage")->alignment(), Qt::AlignLeft | Qt::AlignVCenter);
+    QCOMPARE(m_fenster.child<QLabel>("Lbl_BMI")->alignment(), Qt::AlignHCenter | Qt::AlignTop);
+    QCOMPARE(m_fenster.child<QLabel>("Lbl_Art")->alignment(), Qt::AlignCenter);
+    QCOMPARE(m_fenster.child("Lbl_BMI")->parentWidget(), m_fenster.child("Pan_BMI"));
 }
 
 void TestHauptfenster::anfangszustand()
 {
-    anzeigen();
+    m_fenster.show();
 
-    QCOMPARE(kind<platform::MaskedWeightEdit>("MaE_Gewicht")->weightText(),
+    QCOMPARE(m_fenster.child<platform::MaskedWeightEdit>("MaE_Gewicht")->weightText(),
              QStringLiteral("0  ,0"));
-    QCOMPARE(QApplication::focusWidget(), kind<QWidget>("MaE_Gewicht"));
-    QVERIFY(kind<QLineEdit>("Ted_Groesse")->text().isEmpty());
-    QVERIFY(kind<QLineEdit>("Ted_Alter")->text().isEmpty());
-    QVERIFY(kind<QLineEdit>("Ted_Geschlecht")->text().isEmpty());
-    auto *bmi = kind<platform::ColorLabel>("Lbl_BMI");
-    QCOMPARE(bmi->farbe(), platform::Weiss);
+    QCOMPARE(QApplication::focusWidget(), m_fenster.child("MaE_Gewicht"));
+    QVERIFY(m_fenster.child<QLineEdit>("Ted_Groesse")->text().isEmpty());
+    QVERIFY(m_fenster.child<QLineEdit>("Ted_Alter")->text().isEmpty());
+    QVERIFY(m_fenster.child<QLineEdit>("Ted_Geschlecht")->text().isEmpty());
+    auto *bmi = m_fenster.child<platform::ColorLabel>("Lbl_BMI");
+    QCOMPARE(bmi->color(), platform::Weiss);
     QVERIFY(bmi->autoFillBackground());
     QVERIFY(bmi->text().isEmpty());
-    auto *art = kind<platform::ColorLabel>("Lbl_Art");
+    auto *art = m_fenster.child<platform::ColorLabel>("Lbl_Art");
     QVERIFY(!art->autoFillBackground());
     QVERIFY(art->text().isEmpty());
-    QCOMPARE(kind<QLineEdit>("Ted_Alter")->maxLength(), 2);
-    QCOMPARE(kind<QLineEdit>("Ted_Geschlecht")->maxLength(), 1);
+    QCOMPARE(m_fenster.child<QLineEdit>("Ted_Alter")->maxLength(), 2);
+    QCOMPARE(m_fenster.child<QLineEdit>("Ted_Geschlecht")->maxLength(), 1);
+    // Return and Enter press the button that has the focus.
+    for (const char *knopf : {"Btn_BMIBerechnen", "Btn_Loeschen", "Btn_Ende", "Btn_About"})
+        QVERIFY2(m_fenster.child<QPushButton>(knopf)->autoDefault(), knopf);
 }
 
 void TestHauptfenster::beschriftungen_data()
@@ -178,13 +206,13 @@ void TestHauptfenster::beschriftungen_data()
     QTest::addColumn<QString>("sprache");
     QTest::addColumn<QStringList>("texte"); // title, result label, calculate, about
 
-    QTest::newRow("DEU") << "DEU"
-                         << QStringList{"Dein Body Mass Index", "Raza ZAZ beträgt", "BMI berechnen",
-                                        "Über"};
-    QTest::newRow("ENG") << "ENG"
-                         << QStringList{"Your Body Mass Index", "Your BMI is", "Calculate BMI",
-                                        "About"};
-    QTest::newRow("unknown language") << "deu" << QStringList{"", "", "", ""};
+    QTest::newRow("DEU") << u"DEU"_s
+                         << QStringList{u"Dein Body Mass Index"_s, u"Raza ZAZ beträgt"_s,
+                                        u"BMI berechnen"_s, u"Über"_s};
+    QTest::newRow("ENG") << u"ENG"_s
+                         << QStringList{u"Your Body Mass Index"_s, u"Your BMI is"_s,
+                                        u"Calculate BMI"_s, u"About"_s};
+    QTest::newRow("unknown language") << u"deu"_s << QStringList{u""_s, u""_s, u""_s, u""_s};
 }
 
 void TestHauptfenster::beschriftungen()
@@ -193,21 +221,21 @@ void TestHauptfenster::beschriftungen()
     QFETCH(QStringList, texte);
     Texte = TTexte{};
     Texte_Waehlen(sprache);
-    anzeigen();
+    m_fenster.show();
 
-    QCOMPARE(kind<QLabel>("Pan_Titel")->text(), texte[0]);
-    QCOMPARE(kind<QLabel>("Lbl_Ergebnis")->text(), texte[1]);
-    QCOMPARE(kind<QPushButton>("Btn_BMIBerechnen")->text(), texte[2]);
-    QCOMPARE(kind<QPushButton>("Btn_About")->text(), texte[3]);
-    QCOMPARE(kind<QLabel>("Lbl_Gewicht")->text(), Texte.Txt_Gewicht);
-    QCOMPARE(kind<QPushButton>("Btn_Loeschen")->text(), Texte.Txt_Loeschen);
-    QCOMPARE(m_fenster->windowTitle(), QStringLiteral("Raza ZAZ"));
+    QCOMPARE(m_fenster.child<QLabel>("Pan_Titel")->text(), texte[0]);
+    QCOMPARE(m_fenster.child<QLabel>("Lbl_Ergebnis")->text(), texte[1]);
+    QCOMPARE(m_fenster.child<QPushButton>("Btn_BMIBerechnen")->text(), texte[2]);
+    QCOMPARE(m_fenster.child<QPushButton>("Btn_About")->text(), texte[3]);
+    QCOMPARE(m_fenster.child<QLabel>("Lbl_Gewicht")->text(), Texte.Txt_Gewicht);
+    QCOMPARE(m_fenster.child<QPushButton>("Btn_Loeschen")->text(), Texte.Txt_Loeschen);
+    QCOMPARE(m_fenster.window()->windowTitle(), QStringLiteral("Raza ZAZ"));
 }
 
 void TestHauptfenster::tabulatorReihenfolge()
 {
-    anzeigen();
-    kind<QWidget>("MaE_Gewicht")->setFocus(Qt::TabFocusReason);
+    m_fenster.show();
+    m_fenster.child("MaE_Gewicht")->setFocus(Qt::TabFocusReason);
 
     QStringList reihenfolge{QApplication::focusWidget()->objectName()};
     for (int i = 0; i < 8; ++i) {
@@ -227,20 +255,23 @@ void TestHauptfenster::berechnung_data()
     QTest::addColumn<platform::Farbe>("farbe");
     QTest::addColumn<QString>("kategorie");
 
-    QTest::newRow("man, normal weight") << Eingaben{"80,0", "180", "30", "m"} << "24,7"
-                                        << platform::Farbe(0xB4E0C6) << "Normalgewicht";
-    QTest::newRow("exactly halfway rounds up") << Eingaben{"97", "200", "30", "M"} << "24,3"
-                                               << platform::Farbe(0xB4E0C6) << "Normalgewicht";
+    QTest::newRow("man, normal weight")
+        << Eingaben{u"80,0"_s, u"180"_s, u"30"_s, u"m"_s} << u"24,7"_s << platform::Farbe(0xB4E0C6)
+        << u"Normalgewicht"_s;
+    QTest::newRow("exactly halfway rounds up")
+        << Eingaben{u"97"_s, u"200"_s, u"30"_s, u"M"_s} << u"24,3"_s << platform::Farbe(0xB4E0C6)
+        << u"Normalgewicht"_s;
     QTest::newRow("woman on the bound 24")
-        << Eingaben{"96", "200", "40", "W"} << "24,0" << platform::Farbe(0x00FFFF) << "Übergewicht";
-    QTest::newRow("girl aged 8") << Eingaben{"45", "150", "8", "f"} << "20,0"
-                                 << platform::Farbe(0x00FFFF) << "Übergewicht";
+        << Eingaben{u"96"_s, u"200"_s, u"40"_s, u"W"_s} << u"24,0"_s << platform::Farbe(0x00FFFF)
+        << u"Übergewicht"_s;
+    QTest::newRow("girl aged 8") << Eingaben{u"45"_s, u"150"_s, u"8"_s, u"f"_s} << u"20,0"_s
+                                 << platform::Farbe(0x00FFFF) << u"Übergewicht"_s;
     QTest::newRow("boy aged 18, children's table")
-        << Eingaben{"29,5", "100", "18", "m"} << "29,5" << platform::Farbe(0x0000FF)
-        << "starkes Übergewicht";
+        << Eingaben{u"29,5"_s, u"100"_s, u"18"_s, u"m"_s} << u"29,5"_s << platform::Farbe(0x0000FF)
+        << u"starkes Übergewicht"_s;
     QTest::newRow("fourth digit lands behind the comma")
-        << Eingaben{"1234", "300", "50", "m"} << "13,7" << platform::Farbe(0x0000FF)
-        << "starkes Untergewicht";
+        << Eingaben{u"1234"_s, u"300"_s, u"50"_s, u"m"_s} << u"13,7"_s << platform::Farbe(0x0000FF)
+        << u"starkes Untergewicht"_s;
 }
 
 void TestHauptfenster::berechnung()
@@ -249,15 +280,15 @@ void TestHauptfenster::berechnung()
     QFETCH(QString, bmi);
     QFETCH(platform::Farbe, farbe);
     QFETCH(QString, kategorie);
-    anzeigen();
+    m_fenster.show();
 
-    eingeben(werte);
+    m_fenster.enter(werte);
     berechnen();
 
     QCOMPARE(m_log, Protokoll{});
-    QCOMPARE(kind<QLabel>("Lbl_BMI")->text(), bmi);
-    auto *art = kind<platform::ColorLabel>("Lbl_Art");
-    QCOMPARE(art->farbe(), farbe);
+    QCOMPARE(m_fenster.child<QLabel>("Lbl_BMI")->text(), bmi);
+    auto *art = m_fenster.child<platform::ColorLabel>("Lbl_Art");
+    QCOMPARE(art->color(), farbe);
     QVERIFY(art->autoFillBackground());
     QCOMPARE(art->palette().color(QPalette::Window), platform::toQColor(farbe));
     QCOMPARE(art->text(), kategorie);
@@ -268,48 +299,51 @@ void TestHauptfenster::ablehnungen_data()
     QTest::addColumn<Eingaben>("werte");
     QTest::addColumn<Protokoll>("erwartet");
 
-    const QString groesse = QStringLiteral("message Die Größe muß mehr als 100cm sein!");
-    const QString geschlecht = QStringLiteral("message Die Geschlecht muß w oder m sein!");
-    const QString gewicht = QStringLiteral("message Das Gewicht muß größer als 0 sein!");
-    const QString ton = QStringLiteral("tone 1000");
+    const QString groesse = u"message Die Größe muß mehr als 100cm sein!"_s;
+    const QString geschlecht = u"message Die Geschlecht muß w oder m sein!"_s;
+    const QString gewicht = u"message Das Gewicht muß größer als 0 sein!"_s;
+    const QString ton = u"tone 1000"_s;
 
-    QTest::newRow("height 99") << Eingaben{"80", "99", "30", "m"} << Protokoll{ton, groesse};
-    QTest::newRow("age 6") << Eingaben{"80", "180", "6", "m"}
-                           << Protokoll{ton, "message " + Altersmeldung};
-    QTest::newRow("age 0") << Eingaben{"80", "180", "0", "m"}
-                           << Protokoll{ton, "message " + Altersmeldung};
-    QTest::newRow("sex x") << Eingaben{"80", "180", "30", "x"} << Protokoll{ton, geschlecht};
-    QTest::newRow("weight 0") << Eingaben{"0", "180", "30", "m"} << Protokoll{ton, gewicht};
+    QTest::newRow("height 99") << Eingaben{u"80"_s, u"99"_s, u"30"_s, u"m"_s}
+                               << Protokoll{ton, groesse};
+    QTest::newRow("age 6") << Eingaben{u"80"_s, u"180"_s, u"6"_s, u"m"_s}
+                           << Protokoll{ton, u"message "_s + Altersmeldung};
+    QTest::newRow("age 0") << Eingaben{u"80"_s, u"180"_s, u"0"_s, u"m"_s}
+                           << Protokoll{ton, u"message "_s + Altersmeldung};
+    QTest::newRow("sex x") << Eingaben{u"80"_s, u"180"_s, u"30"_s, u"x"_s}
+                           << Protokoll{ton, geschlecht};
+    QTest::newRow("weight 0") << Eingaben{u"0"_s, u"180"_s, u"30"_s, u"m"_s}
+                              << Protokoll{ton, gewicht};
     QTest::newRow("all three, in order")
-        << Eingaben{"80", "99", "6", "x"}
-        << Protokoll{ton, groesse, ton, "message " + Altersmeldung, ton, geschlecht};
+        << Eingaben{u"80"_s, u"99"_s, u"6"_s, u"x"_s}
+        << Protokoll{ton, groesse, ton, u"message "_s + Altersmeldung, ton, geschlecht};
 }
 
 void TestHauptfenster::ablehnungen()
 {
     QFETCH(Eingaben, werte);
     QFETCH(Protokoll, erwartet);
-    anzeigen();
+    m_fenster.show();
 
-    eingeben(werte);
+    m_fenster.enter(werte);
     berechnen();
 
     QCOMPARE(m_log, erwartet);
     QVERIFY(Eingabefehler());
-    QVERIFY(kind<QLabel>("Lbl_BMI")->text().isEmpty());
-    QVERIFY(kind<QLabel>("Lbl_Art")->text().isEmpty());
+    QVERIFY(m_fenster.child<QLabel>("Lbl_BMI")->text().isEmpty());
+    QVERIFY(m_fenster.child<QLabel>("Lbl_Art")->text().isEmpty());
 }
 
 void TestHauptfenster::umwandlungsfehlerLaesstWerteStehen()
 {
-    anzeigen();
-    eingeben({"80", "180", "30", "m"});
+    m_fenster.show();
+    m_fenster.enter({"80", "180", "30", "m"});
     berechnen();
-    QCOMPARE(kind<QLabel>("Lbl_BMI")->text(), QStringLiteral("24,7"));
+    QCOMPARE(m_fenster.child<QLabel>("Lbl_BMI")->text(), QStringLiteral("24,7"));
 
     // An empty height stops the handler before the age is looked at.
-    kind<QLineEdit>("Ted_Groesse")->clear();
-    kind<QLineEdit>("Ted_Alter")->setText(QStringLiteral("5"));
+    m_fenster.child<QLineEdit>("Ted_Groesse")->clear();
+    m_fenster.child<QLineEdit>("Ted_Alter")->setText(QStringLiteral("5"));
     berechnen();
 
     QCOMPARE(m_log,
@@ -317,112 +351,108 @@ void TestHauptfenster::umwandlungsfehlerLaesstWerteStehen()
                        "keeps everything as it stood.\nPress Abort to end the program now."});
     QCOMPARE(Alter, 30);
     QVERIFY(!Fehler_Alter);
-    QCOMPARE(kind<QLabel>("Lbl_BMI")->text(), QStringLiteral("24,7"));
-    QVERIFY(m_fenster->isVisible());
+    QCOMPARE(m_fenster.child<QLabel>("Lbl_BMI")->text(), QStringLiteral("24,7"));
+    QVERIFY(m_fenster.window()->isVisible());
 
     // The program carries on: the next press works as usual.
-    kind<QLineEdit>("Ted_Groesse")->setText(QStringLiteral("200"));
-    kind<QLineEdit>("Ted_Alter")->setText(QStringLiteral("30"));
+    m_fenster.child<QLineEdit>("Ted_Groesse")->setText(QStringLiteral("200"));
+    m_fenster.child<QLineEdit>("Ted_Alter")->setText(QStringLiteral("30"));
     berechnen();
-    QCOMPARE(kind<QLabel>("Lbl_BMI")->text(), QStringLiteral("20,0"));
+    QCOMPARE(m_fenster.child<QLabel>("Lbl_BMI")->text(), QStringLiteral("20,0"));
 }
 
 void TestHauptfenster::gewichtsfeldMitKommaUnterPunktTrenner()
 {
     platform::Separators::setCurrent({u'.', u','});
-    anzeigen();
+    m_fenster.show();
 
-    eingeben({"80,5", "180", "30", "m"});
+    m_fenster.enter({"80,5", "180", "30", "m"});
     berechnen();
 
     QCOMPARE(Gewicht, 80.5);
     QCOMPARE(m_log, Protokoll{});
-    QCOMPARE(kind<QLabel>("Lbl_BMI")->text(), QStringLiteral("24.8"));
+    QCOMPARE(m_fenster.child<QLabel>("Lbl_BMI")->text(), QStringLiteral("24.8"));
 }
 
 void TestHauptfenster::loeschenBehaeltGewicht()
 {
-    anzeigen();
-    eingeben({"80", "180", "30", "m"});
+    m_fenster.show();
+    m_fenster.enter({"80", "180", "30", "m"});
     berechnen();
 
-    QTest::mouseClick(kind<QPushButton>("Btn_Loeschen"), Qt::LeftButton);
+    m_fenster.click("Btn_Loeschen");
 
-    QCOMPARE(kind<platform::MaskedWeightEdit>("MaE_Gewicht")->weightText(),
+    QCOMPARE(m_fenster.child<platform::MaskedWeightEdit>("MaE_Gewicht")->weightText(),
              QStringLiteral("   , "));
-    QVERIFY(kind<QLineEdit>("Ted_Groesse")->text().isEmpty());
-    QVERIFY(kind<QLabel>("Lbl_BMI")->text().isEmpty());
-    QVERIFY(kind<QLabel>("Lbl_Art")->text().isEmpty());
-    QVERIFY(!kind<QLabel>("Lbl_Art")->autoFillBackground());
+    QVERIFY(m_fenster.child<QLineEdit>("Ted_Groesse")->text().isEmpty());
+    QVERIFY(m_fenster.child<QLabel>("Lbl_BMI")->text().isEmpty());
+    QVERIFY(m_fenster.child<QLabel>("Lbl_Art")->text().isEmpty());
+    QVERIFY(!m_fenster.child<QLabel>("Lbl_Art")->autoFillBackground());
     QCOMPARE(Gewicht, 80.0);
 
     // New height, age and sex without visiting the weight box again.
-    kind<QLineEdit>("Ted_Groesse")->setFocus(Qt::TabFocusReason);
-    QTest::keyClicks(kind<QLineEdit>("Ted_Groesse"), QStringLiteral("200"));
+    m_fenster.child<QLineEdit>("Ted_Groesse")->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(m_fenster.child<QLineEdit>("Ted_Groesse"), QStringLiteral("200"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QTest::keyClicks(kind<QLineEdit>("Ted_Alter"), QStringLiteral("30"));
+    QTest::keyClicks(m_fenster.child<QLineEdit>("Ted_Alter"), QStringLiteral("30"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QTest::keyClicks(kind<QLineEdit>("Ted_Geschlecht"), QStringLiteral("m"));
+    QTest::keyClicks(m_fenster.child<QLineEdit>("Ted_Geschlecht"), QStringLiteral("m"));
     berechnen();
 
-    QCOMPARE(kind<QLabel>("Lbl_BMI")->text(), QStringLiteral("20,0"));
+    QCOMPARE(m_fenster.child<QLabel>("Lbl_BMI")->text(), QStringLiteral("20,0"));
 }
 
 void TestHauptfenster::knopfdruckOhneFokuswechselUebernimmtGewicht()
 {
-    anzeigen();
-    eingeben({"80", "180", "30", "m"});
-    auto *gewicht = kind<platform::MaskedWeightEdit>("MaE_Gewicht");
+    m_fenster.show();
+    m_fenster.enter({"80", "180", "30", "m"});
+    auto *gewicht = m_fenster.child<platform::MaskedWeightEdit>("MaE_Gewicht");
     gewicht->setFocus(Qt::TabFocusReason);
     QTest::keyClicks(gewicht, QStringLiteral("97"));
 
     // As a screen reader's press action: the focus stays in the weight box.
-    kind<QPushButton>("Btn_BMIBerechnen")->click();
+    m_fenster.child<QPushButton>("Btn_BMIBerechnen")->click();
 
     QCOMPARE(m_log, Protokoll{});
     QCOMPARE(Gewicht, 97.0);
-    QCOMPARE(kind<QLabel>("Lbl_BMI")->text(), QStringLiteral("29,9"));
+    QCOMPARE(m_fenster.child<QLabel>("Lbl_BMI")->text(), QStringLiteral("29,9"));
 }
 
 void TestHauptfenster::hilfeFensterOeffnetUndSchliesst()
 {
-    anzeigen();
-    m_antwort->onOtherDialog([](QWidget *hilfe) {
-        auto *zurueck = hilfe->findChild<QPushButton *>(QStringLiteral("Btn_Zurueck"));
-        QVERIFY(zurueck);
-        QTest::mouseClick(zurueck, Qt::LeftButton);
-    });
+    m_fenster.show();
+    m_antwort->onOtherDialog([](QWidget *hilfe) { QVERIFY(pressBack(hilfe)); });
 
-    QTest::mouseClick(kind<QPushButton>("Btn_About"), Qt::LeftButton);
-    QTest::mouseClick(kind<QPushButton>("Btn_About"), Qt::LeftButton);
+    m_fenster.click("Btn_About");
+    m_fenster.click("Btn_About");
 
     QCOMPARE(m_log, Protokoll({"dialog BMI - HIlfe", "dialog BMI - HIlfe"}));
-    QVERIFY(m_fenster->findChildren<QDialog *>().isEmpty());
-    QVERIFY(m_fenster->isVisible());
+    QVERIFY(m_fenster.window()->findChildren<QDialog *>().isEmpty());
+    QVERIFY(m_fenster.window()->isVisible());
 }
 
 void TestHauptfenster::endeSchliesstFenster()
 {
-    anzeigen();
+    m_fenster.show();
 
-    QTest::mouseClick(kind<QPushButton>("Btn_Ende"), Qt::LeftButton);
+    m_fenster.click("Btn_Ende");
 
-    QVERIFY(!m_fenster->isVisible());
-    QVERIFY(m_fenster->testAttribute(Qt::WA_QuitOnClose));
+    QVERIFY(!m_fenster.window()->isVisible());
+    QVERIFY(m_fenster.window()->testAttribute(Qt::WA_QuitOnClose));
     // A normal window, listed by taskbars, with a close box only.
-    QCOMPARE(m_fenster->windowType(), Qt::Window);
-    QVERIFY(!(m_fenster->windowFlags() &
+    QCOMPARE(m_fenster.window()->windowType(), Qt::Window);
+    QVERIFY(!(m_fenster.window()->windowFlags() &
               (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     QVERIFY(platform::ShutdownFlag::isSet());
 }
 
 void TestHauptfenster::schliessenWaehrendTon()
 {
-    anzeigen();
-    eingeben({"80", "99", "30", "m"});
-    QTimer::singleShot(0, m_fenster.get(), [this] {
+    m_fenster.show();
+    m_fenster.enter({"80", "99", "30", "m"});
+    QTimer::singleShot(0, m_fenster.window(), [this] {
         QVERIFY(m_ton->playing());
-        m_fenster->close();
+        m_fenster.window()->close();
     });
 
     berechnen();
@@ -430,29 +460,29 @@ void TestHauptfenster::schliessenWaehrendTon()
     // The wait ended early and no message box outlived the window.
     QCOMPARE(m_log, Protokoll{"tone 1000"});
     QVERIFY(!m_ton->playing());
-    QVERIFY(!m_fenster->isVisible());
+    QVERIFY(!m_fenster.window()->isVisible());
 }
 
 void TestHauptfenster::zugaenglichkeit()
 {
-    anzeigen();
+    m_fenster.show();
 
     for (const auto &[name, feld] :
          {std::pair{"Lbl_Gewicht", "MaE_Gewicht"}, std::pair{"Lbl_Groesse", "Ted_Groesse"},
           std::pair{"Lbl_Alter", "Ted_Alter"}, std::pair{"Lbl_Geschlecht", "Ted_Geschlecht"}}) {
-        auto *label = kind<QLabel>(name);
-        QCOMPARE(label->buddy(), kind<QWidget>(feld));
+        auto *label = m_fenster.child<QLabel>(name);
+        QCOMPARE(label->buddy(), m_fenster.child(feld));
         QVERIFY(!label->text().isEmpty());
-        QCOMPARE(zugaenglich(kind<QWidget>(feld), QAccessible::Name), label->text());
+        QCOMPARE(zugaenglich(m_fenster.child(feld), QAccessible::Name), label->text());
     }
-    auto *knopf = kind<QPushButton>("Btn_BMIBerechnen");
-    auto *bmi = kind<QLabel>("Lbl_BMI");
-    auto *art = kind<QLabel>("Lbl_Art");
+    auto *knopf = m_fenster.child<QPushButton>("Btn_BMIBerechnen");
+    auto *bmi = m_fenster.child<QLabel>("Lbl_BMI");
+    auto *art = m_fenster.child<QLabel>("Lbl_Art");
     QCOMPARE(zugaenglich(knopf, QAccessible::Name), QStringLiteral("BMI berechnen"));
     QVERIFY(zugaenglich(bmi, QAccessible::Name).isEmpty());
     QVERIFY(zugaenglich(knopf, QAccessible::Description).isEmpty());
 
-    eingeben({"80,0", "180", "30", "m"});
+    m_fenster.enter({"80,0", "180", "30", "m"});
     berechnen();
 
     QCOMPARE(zugaenglich(bmi, QAccessible::Name), QStringLiteral("Raza ZAZ beträgt 24,7"));
@@ -461,7 +491,7 @@ void TestHauptfenster::zugaenglichkeit()
     QCOMPARE(zugaenglich(knopf, QAccessible::Description),
              QStringLiteral("Raza ZAZ beträgt 24,7, Normalgewicht"));
 
-    QTest::mouseClick(kind<QPushButton>("Btn_Loeschen"), Qt::LeftButton);
+    m_fenster.click("Btn_Loeschen");
     QVERIFY(zugaenglich(bmi, QAccessible::Name).isEmpty());
     QVERIFY(zugaenglich(art, QAccessible::Name).isEmpty());
     QVERIFY(zugaenglich(knopf, QAccessible::Description).isEmpty());

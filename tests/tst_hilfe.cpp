@@ -5,10 +5,14 @@
 #include <QLabel>
 #include <QPushButton>
 
+using namespace Qt::StringLiterals;
+
 class TestHilfe : public QObject {
     Q_OBJECT
 
 private slots:
+    void init() { resetProgramState(); }
+
     void texte_data();
     void texte();
     void aufbau();
@@ -22,13 +26,11 @@ void TestHilfe::texte_data()
     QTest::addColumn<QString>("info");
     QTest::addColumn<QString>("zurueck");
 
-    QTest::newRow("DEU") << "DEU"
-                         << "Informationen über den BMI können gefuden werden bei:"
-                         << "Zurück";
-    QTest::newRow("ENG") << "ENG"
-                         << "Information about the BMI can be found at:"
-                         << "Back";
-    QTest::newRow("empty table") << "eng" << QString() << QString();
+    QTest::newRow("DEU") << u"DEU"_s << u"Informationen über den BMI können gefuden werden bei:"_s
+                         << u"Zurück"_s;
+    QTest::newRow("ENG") << u"ENG"_s << u"Information about the BMI can be found at:"_s
+                         << u"Back"_s;
+    QTest::newRow("empty table") << u"eng"_s << QString() << QString();
 }
 
 void TestHilfe::texte()
@@ -65,6 +67,11 @@ void TestHilfe::aufbau()
              QRect(320, 144, 75, 25));
     QCOMPARE(hilfe.findChild<QLabel *>(QStringLiteral("Lbl_Version"))->pos(), QPoint(8, 154));
     QCOMPARE(hilfe.findChild<QLabel *>(QStringLiteral("Lbl_Lizenz"))->pos(), QPoint(8, 112));
+    // Return and Enter press the button that has the focus.
+    QVERIFY(hilfe.findChild<QPushButton *>(QStringLiteral("Btn_Zurueck"))->autoDefault());
+    // So that the address can be copied into a browser.
+    QCOMPARE(hilfe.findChild<QLabel *>(QStringLiteral("Lbl_Link"))->textInteractionFlags(),
+             Qt::TextSelectableByMouse);
 }
 
 void TestHilfe::zurueckSchliesst()
@@ -87,5 +94,5 @@ void TestHilfe::versionsnummer()
     QCOMPARE(Versionsnummer(), QStringLiteral(BMI_VERSION));
 }
 
-QTEST_MAIN(TestHilfe)
+BMI_TEST_MAIN(TestHilfe)
 #include "tst_hilfe.moc"

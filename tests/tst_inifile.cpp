@@ -9,6 +9,7 @@
 #include <cstdio>
 
 using platform::IniFile;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -37,7 +38,12 @@ constexpr auto readOnlyFolder =
     readOnlyFile | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
 constexpr auto openFolder = readOnlyFolder | QFileDevice::WriteOwner;
 
+// How another program changes the settings file between our writes.
+enum class Change { Rename, Overwrite, Delete, ReadOnly };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Change)
 
 class TestIniFile : public QObject {
     Q_OBJECT
@@ -66,40 +72,40 @@ void TestIniFile::rewritesAsExpected_data()
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("comments, case and quotes")
-        << "example.ini"
+        << u"example.ini"_s
         << QList<QStringList>{{"Init", "ScreenHeight", "1080"}, {"Init", "FensterBreit", "16"}}
-        << "example.expected.ini";
+        << u"example.expected.ini"_s;
     QTest::newRow("missing file created")
         << QString()
         << QList<QStringList>{{"Init", "Width", "800"}, {"Language", "Language", "ENGLISH"}}
-        << "created.expected.ini";
+        << u"created.expected.ini"_s;
     QTest::newRow("new key after closing comments, new section last")
-        << "appended.ini"
+        << u"appended.ini"_s
         << QList<QStringList>{{"init", "Width", "20"}, {"Colors", "Back", "#ffffff"}}
-        << "appended.expected.ini";
+        << u"appended.expected.ini"_s;
     QTest::newRow("duplicates carried through")
-        << "duplicates.ini" << QList<QStringList>{{"init", "A", "one"}, {"Init", "B", "two"}}
-        << "duplicates.expected.ini";
+        << u"duplicates.ini"_s << QList<QStringList>{{"init", "A", "one"}, {"Init", "B", "two"}}
+        << u"duplicates.expected.ini"_s;
     QTest::newRow("LF and lone CR become CR LF")
-        << "lineendings.ini" << QList<QStringList>{{"Two", "D", "4"}} << "lineendings.expected.ini";
+        << u"lineendings.ini"_s << QList<QStringList>{{"Two", "D", "4"}}
+        << u"lineendings.expected.ini"_s;
     QTest::newRow("invalid UTF-8 and NUL kept")
-        << "bytes.ini" << QList<QStringList>{{"Bytes", "New", QString::fromUtf8("äß")}}
-        << "bytes.expected.ini";
+        << u"bytes.ini"_s << QList<QStringList>{{"Bytes", "New", QString::fromUtf8("äß")}}
+        << u"bytes.expected.ini"_s;
     QTest::newRow("byte-order mark kept, first section still found")
-        << "bom.ini" << QList<QStringList>{{"Init", "ScreenWidth", "1280"}} << "bom.expected.ini";
+        << u"bom.ini"_s << QList<QStringList>{{"Init", "ScreenWidth", "1280"}}
+        << u"bom.expected.ini"_s;
     QTest::newRow("UTF-16 little endian stays so, mark and all")
-        << "utf16le.ini"
-        << QList<QStringList>{{"Init", "ScreenHeight", "1024"},
-                              {"Language", "Comment", QString::fromUtf8("Größe")}}
-        << "utf16le.expected.ini";
+        << u"utf16le.ini"_s
+        << QList<QStringList>{{"Init", "ScreenHeight", "1024"}, {"Language", "Comment", u"Größe"_s}}
+        << u"utf16le.expected.ini"_s;
     QTest::newRow("UTF-16 big endian stays so, mark and all")
-        << "utf16be.ini"
-        << QList<QStringList>{{"Init", "ScreenHeight", "1024"},
-                              {"Language", "Comment", QString::fromUtf8("Größe")}}
-        << "utf16be.expected.ini";
+        << u"utf16be.ini"_s
+        << QList<QStringList>{{"Init", "ScreenHeight", "1024"}, {"Language", "Comment", u"Größe"_s}}
+        << u"utf16be.expected.ini"_s;
     QTest::newRow("comments without a section stay on top")
-        << "commentsonly.ini" << QList<QStringList>{{"Init", "X", "1"}}
-        << "commentsonly.expected.ini";
+        << u"commentsonly.ini"_s << QList<QStringList>{{"Init", "X", "1"}}
+        << u"commentsonly.expected.ini"_s;
 }
 
 void TestIniFile::rewritesAsExpected()
@@ -136,78 +142,32 @@ void TestIniFile::reads_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("double quotes removed") << "Read"
-                                           << "Double"
-                                           << "quoted";
-    QTest::newRow("single quotes removed") << "Read"
-                                           << "Single"
-                                           << "quoted";
-    QTest::newRow("quotes kept inside blanks") << "Read"
-                                               << "Spaced"
-                                               << " x ";
-    QTest::newRow("mismatched quotes kept") << "Read"
-                                            << "Mixed"
-                                            << "\"half'";
-    QTest::newRow("lone quote kept") << "Read"
-                                     << "Lone"
-                                     << "\"";
-    QTest::newRow("empty quotes") << "Read"
-                                  << "Pair"
-                                  << "";
-    QTest::newRow("inner quotes kept") << "Read"
-                                       << "Inner"
-                                       << "a \"b\" c";
-    QTest::newRow("opening quote only") << "Read"
-                                        << "OnlyStart"
-                                        << "\"abc";
-    QTest::newRow("tabs trimmed") << "Read"
-                                  << "Tabbed"
-                                  << "value";
-    QTest::newRow("first equals splits") << "Read"
-                                         << "Equals"
-                                         << "a=b=c";
-    QTest::newRow("empty value is not the default") << "Read"
-                                                    << "Empty"
-                                                    << "";
-    QTest::newRow("blank inside key") << "Read"
-                                      << "Two Words"
-                                      << "yes";
-    QTest::newRow("UTF-8 value") << "Read"
-                                 << "Text" << QString::fromUtf8("Größe");
-    QTest::newRow("ASCII case ignored") << "rEAD"
-                                        << "DOUBLE"
-                                        << "quoted";
-    QTest::newRow("non-ASCII case kept") << "Read" << QString::fromUtf8("UmlautÄ") << "default";
-    QTest::newRow("exact non-ASCII key") << "Read" << QString::fromUtf8("Umlautä") << "lower";
-    QTest::newRow("Kelvin sign is not k")
-        << "Read" << QString::fromUtf8("\u212Aelvin") << "default";
-    QTest::newRow("first duplicate key wins") << "Read"
-                                              << "Dup"
-                                              << "first";
-    QTest::newRow("later duplicate section ignored") << "Read"
-                                                     << "Later"
-                                                     << "default";
-    QTest::newRow("other section") << "other"
-                                   << "onlyhere"
-                                   << "1";
-    QTest::newRow("key of another section") << "Read"
-                                            << "OnlyHere"
-                                            << "default";
-    QTest::newRow("commented key") << "Read"
-                                   << "Commented"
-                                   << "default";
-    QTest::newRow("text before first section") << "Read"
-                                               << "Before"
-                                               << "default";
-    QTest::newRow("missing section") << "Nowhere"
-                                     << "Double"
-                                     << "default";
-    QTest::newRow("missing key") << "Read"
-                                 << "Nothing"
-                                 << "default";
-    QTest::newRow("prefix of a key") << "Read"
-                                     << "Doub"
-                                     << "default";
+    QTest::newRow("double quotes removed") << u"Read"_s << u"Double"_s << u"quoted"_s;
+    QTest::newRow("single quotes removed") << u"Read"_s << u"Single"_s << u"quoted"_s;
+    QTest::newRow("quotes kept inside blanks") << u"Read"_s << u"Spaced"_s << u" x "_s;
+    QTest::newRow("mismatched quotes kept") << u"Read"_s << u"Mixed"_s << u"\"half'"_s;
+    QTest::newRow("lone quote kept") << u"Read"_s << u"Lone"_s << u"\""_s;
+    QTest::newRow("empty quotes") << u"Read"_s << u"Pair"_s << u""_s;
+    QTest::newRow("inner quotes kept") << u"Read"_s << u"Inner"_s << u"a \"b\" c"_s;
+    QTest::newRow("opening quote only") << u"Read"_s << u"OnlyStart"_s << u"\"abc"_s;
+    QTest::newRow("tabs trimmed") << u"Read"_s << u"Tabbed"_s << u"value"_s;
+    QTest::newRow("first equals splits") << u"Read"_s << u"Equals"_s << u"a=b=c"_s;
+    QTest::newRow("empty value is not the default") << u"Read"_s << u"Empty"_s << u""_s;
+    QTest::newRow("blank inside key") << u"Read"_s << u"Two Words"_s << u"yes"_s;
+    QTest::newRow("UTF-8 value") << u"Read"_s << u"Text"_s << u"Größe"_s;
+    QTest::newRow("ASCII case ignored") << u"rEAD"_s << u"DOUBLE"_s << u"quoted"_s;
+    QTest::newRow("non-ASCII case kept") << u"Read"_s << u"UmlautÄ"_s << u"default"_s;
+    QTest::newRow("exact non-ASCII key") << u"Read"_s << u"Umlautä"_s << u"lower"_s;
+    QTest::newRow("Kelvin sign is not k") << u"Read"_s << u"\u212Aelvin"_s << u"default"_s;
+    QTest::newRow("first duplicate key wins") << u"Read"_s << u"Dup"_s << u"first"_s;
+    QTest::newRow("later duplicate section ignored") << u"Read"_s << u"Later"_s << u"default"_s;
+    QTest::newRow("other section") << u"other"_s << u"onlyhere"_s << u"1"_s;
+    QTest::newRow("key of another section") << u"Read"_s << u"OnlyHere"_s << u"default"_s;
+    QTest::newRow("commented key") << u"Read"_s << u"Commented"_s << u"default"_s;
+    QTest::newRow("text before first section") << u"Read"_s << u"Before"_s << u"default"_s;
+    QTest::newRow("missing section") << u"Nowhere"_s << u"Double"_s << u"default"_s;
+    QTest::newRow("missing key") << u"Read"_s << u"Nothing"_s << u"default"_s;
+    QTest::newRow("prefix of a key") << u"Read"_s << u"Doub"_s << u"default"_s;
 }
 
 void TestIniFile::reads()
@@ -225,8 +185,8 @@ void TestIniFile::readsUtf16_data()
 {
     QTest::addColumn<QString>("file");
 
-    QTest::newRow("little endian") << "utf16le.ini";
-    QTest::newRow("big endian") << "utf16be.ini";
+    QTest::newRow("little endian") << u"utf16le.ini"_s;
+    QTest::newRow("big endian") << u"utf16be.ini"_s;
 }
 
 void TestIniFile::readsUtf16()
@@ -254,16 +214,15 @@ void TestIniFile::refusesLockedFile_data()
     QTest::addColumn<QFileDevice::Permissions>("filePermissions");
     QTest::addColumn<QFileDevice::Permissions>("folderPermissions");
 
-    QTest::newRow("read-only file")
-        << true << QFileDevice::Permissions(readOnlyFile) << QFileDevice::Permissions(openFolder);
-    QTest::newRow("owner-read-only file")
-        << true << QFileDevice::Permissions(QFileDevice::ReadOwner)
-        << QFileDevice::Permissions(openFolder);
-    QTest::newRow("read-only folder")
-        << true << QFileDevice::Permissions(readOnlyFile | QFileDevice::WriteOwner)
-        << QFileDevice::Permissions(readOnlyFolder);
-    QTest::newRow("new file in read-only folder")
-        << false << QFileDevice::Permissions() << QFileDevice::Permissions(readOnlyFolder);
+    const QFileDevice::Permissions file = readOnlyFile;
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner;
+    const QFileDevice::Permissions writable = readOnlyFile | QFileDevice::WriteOwner;
+    const QFileDevice::Permissions folder = readOnlyFolder;
+    const QFileDevice::Permissions open = openFolder;
+    QTest::newRow("read-only file") << true << file << open;
+    QTest::newRow("owner-read-only file") << true << ownerOnly << open;
+    QTest::newRow("read-only folder") << true << writable << folder;
+    QTest::newRow("new file in read-only folder") << false << QFileDevice::Permissions() << folder;
 }
 
 void TestIniFile::refusesLockedFile()
@@ -320,24 +279,12 @@ void TestIniFile::refusesValuesThatBreakLines_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
 
-    QTest::newRow("LF in value") << "Init"
-                                 << "Width"
-                                 << "1\n[Evil]";
-    QTest::newRow("CR in value") << "Init"
-                                 << "Width"
-                                 << "1\rX=2";
-    QTest::newRow("line break in key") << "Init"
-                                       << "Wi\r\ndth"
-                                       << "1";
-    QTest::newRow("line break in section") << "In\nit"
-                                           << "Width"
-                                           << "1";
-    QTest::newRow("equals in key") << "Init"
-                                   << "Wid=th"
-                                   << "1";
-    QTest::newRow("key read as comment") << "Init"
-                                         << " ;Width"
-                                         << "1";
+    QTest::newRow("LF in value") << u"Init"_s << u"Width"_s << u"1\n[Evil]"_s;
+    QTest::newRow("CR in value") << u"Init"_s << u"Width"_s << u"1\rX=2"_s;
+    QTest::newRow("line break in key") << u"Init"_s << u"Wi\r\ndth"_s << u"1"_s;
+    QTest::newRow("line break in section") << u"In\nit"_s << u"Width"_s << u"1"_s;
+    QTest::newRow("equals in key") << u"Init"_s << u"Wid=th"_s << u"1"_s;
+    QTest::newRow("key read as comment") << u"Init"_s << u" ;Width"_s << u"1"_s;
 }
 
 void TestIniFile::refusesValuesThatBreakLines()
@@ -361,41 +308,46 @@ void TestIniFile::refusesValuesThatBreakLines()
 void TestIniFile::keepsOtherProgramsChanges_data()
 {
     QTest::addColumn<QByteArray>("before");
-    QTest::addColumn<QString>("change");
+    QTest::addColumn<Change>("change");
     QTest::addColumn<QByteArray>("changed");
     QTest::addColumn<int>("writesBeforeChange");
-    QTest::addColumn<bool>("lastSaved");
+    // The file just before the other program changes it.
+    QTest::addColumn<QByteArray>("seen");
     QTest::addColumn<QByteArray>("expected");
 
-    const QByteArray first = "; first\r\n[Init]\r\nA=1\r\nB=2\r\n";
-    const QByteArray second = "; second\r\n[Init]\r\nB=20\r\nC=30\r\n";
-    const QByteArray merged = "; second\r\n[Init]\r\nB=20\r\nC=30\r\nA=10\r\nD=40\r\n";
-    QTest::newRow("renamed over") << first << "rename" << second << 1 << true << merged;
-    QTest::newRow("rewritten in place") << first << "overwrite" << second << 1 << true << merged;
+    const QByteArray first = "; first\r\n[Init]\r\nA=1\r\nB=2\r\n"_ba;
+    const QByteArray once = "; first\r\n[Init]\r\nA=10\r\nB=2\r\n"_ba;
+    const QByteArray second = "; second\r\n[Init]\r\nB=20\r\nC=30\r\n"_ba;
+    const QByteArray merged = "; second\r\n[Init]\r\nB=20\r\nC=30\r\nA=10\r\nD=40\r\n"_ba;
+    const QByteArray ours = "; first\r\n[Init]\r\nA=10\r\nB=2\r\nD=40\r\n"_ba;
+    const QByteArray sameKey = "; first\r\n[Init]\r\nA=5\r\nB=2\r\n"_ba;
+    const QByteArray none;
+    using enum Change;
+    QTest::newRow("renamed over") << first << Rename << second << 1 << once << merged;
+    QTest::newRow("rewritten in place") << first << Overwrite << second << 1 << once << merged;
     QTest::newRow("changed before the first write")
-        << first << "rename" << second << 0 << true << merged;
+        << first << Rename << second << 0 << first << merged;
     QTest::newRow("created after a read without file")
-        << QByteArray() << "rename" << second << 0 << true << merged;
+        << none << Rename << second << 0 << none << merged;
     // Our own writes win over the other program's value of the same key.
-    QTest::newRow("same key changed")
-        << first << "overwrite" << QByteArray("; first\r\n[Init]\r\nA=5\r\nB=2\r\n") << 1 << true
-        << QByteArray("; first\r\n[Init]\r\nA=10\r\nB=2\r\nD=40\r\n");
+    QTest::newRow("same key changed") << first << Overwrite << sameKey << 1 << once << ours;
     // A settings file without its other entries would lose the language; what was last seen
     // comes back instead.
-    QTest::newRow("deleted") << first << "delete" << QByteArray() << 1 << true
-                             << QByteArray("; first\r\n[Init]\r\nA=10\r\nB=2\r\nD=40\r\n");
+    QTest::newRow("deleted") << first << Delete << none << 1 << once << ours;
     QTest::newRow("replaced by a read-only file")
-        << first << "read-only" << second << 1 << false << second;
+        << first << ReadOnly << second << 1 << once << second;
 }
 
 void TestIniFile::keepsOtherProgramsChanges()
 {
     QFETCH(QByteArray, before);
-    QFETCH(QString, change);
+    QFETCH(Change, change);
     QFETCH(QByteArray, changed);
     QFETCH(int, writesBeforeChange);
-    QFETCH(bool, lastSaved);
+    QFETCH(QByteArray, seen);
     QFETCH(QByteArray, expected);
+    // A read-only file refuses our last write.
+    const bool lastSaved = change != Change::ReadOnly;
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -403,13 +355,13 @@ void TestIniFile::keepsOtherProgramsChanges()
     if (!before.isNull())
         QVERIFY(writeBytes(path, before));
     auto otherProgram = [&] {
-        if (change == "delete")
+        if (change == Change::Delete)
             return QFile::remove(path);
-        if (change == "overwrite")
+        if (change == Change::Overwrite)
             return writeBytes(path, changed);
         const QString fresh = dir.filePath("other.tmp");
         return writeBytes(fresh, changed) &&
-               (change != "read-only" || QFile::setPermissions(fresh, readOnlyFile)) &&
+               (change != Change::ReadOnly || QFile::setPermissions(fresh, readOnlyFile)) &&
                std::rename(QFile::encodeName(fresh).constData(),
                            QFile::encodeName(path).constData()) == 0;
     };
@@ -417,8 +369,10 @@ void TestIniFile::keepsOtherProgramsChanges()
     IniFile ini(path);
     const QList<QStringList> writes{{"Init", "A", "10"}, {"Init", "D", "40"}};
     for (qsizetype i = 0; i < writes.size(); ++i) {
-        if (i == writesBeforeChange)
+        if (i == writesBeforeChange) {
+            QCOMPARE(readBytes(path), seen);
             QVERIFY(otherProgram());
+        }
         const bool saved = ini.writeString(writes[i][0], writes[i][1], writes[i][2]);
         QCOMPARE(saved, i + 1 < writes.size() || lastSaved);
     }

@@ -18,6 +18,7 @@
 #include <stdexcept>
 
 using platform::MaskedWeightEdit;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -139,7 +140,7 @@ void TestMaskedWeightEdit::typing_data()
             keys.addKeyClick(key);
         QTest::newRow(name) << start << keys << expected;
     };
-    const QString filled = QStringLiteral("123,4");
+    const QString filled = u"123,4"_s;
     row("three digits", "", {}, "805", {}, "805, ");
     row("fourth digit skips the comma", "", {}, "8056", {}, "805,6");
     row("fifth digit refused", "", {}, "80567", {}, "805,6");
@@ -197,10 +198,10 @@ void TestMaskedWeightEdit::refusesForeignDigits_data()
 {
     QTest::addColumn<QString>("character");
 
-    QTest::newRow("arabic-indic three") << QStringLiteral("\u0663");
-    QTest::newRow("fullwidth three") << QStringLiteral("\uff13");
-    QTest::newRow("devanagari three") << QStringLiteral("\u0969");
-    QTest::newRow("superscript two") << QStringLiteral("\u00b2");
+    QTest::newRow("arabic-indic three") << u"\u0663"_s;
+    QTest::newRow("fullwidth three") << u"\uff13"_s;
+    QTest::newRow("devanagari three") << u"\u0969"_s;
+    QTest::newRow("superscript two") << u"\u00b2"_s;
 }
 
 void TestMaskedWeightEdit::refusesForeignDigits()
@@ -216,7 +217,6 @@ void TestMaskedWeightEdit::refusesForeignDigits()
 
 void TestMaskedWeightEdit::pasting_data()
 {
-    using namespace Qt::StringLiterals;
     QTest::addColumn<Paste>("way");
     QTest::addColumn<QString>("pasted");
     QTest::addColumn<QString>("expected");
@@ -281,37 +281,22 @@ void TestMaskedWeightEdit::setWeightText_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("zero") << "0,0"
-                          << "0  ,0";
-    QTest::newRow("two digits") << "80,5"
-                                << "80 ,5";
-    QTest::newRow("full") << "123,4"
-                          << "123,4";
-    QTest::newRow("surplus dropped on both sides") << "1234,56"
-                                                   << "123,5";
-    QTest::newRow("decimal only") << ",7"
-                                  << "   ,7";
-    QTest::newRow("empty") << ""
-                           << "   , ";
-    QTest::newRow("no comma") << "12"
-                              << "12 , ";
-    QTest::newRow("no comma, surplus dropped") << "12345"
-                                               << "123, ";
-    QTest::newRow("own reading") << " 2 , "
-                                 << " 2 , ";
-    QTest::newRow("first comma splits") << "1,2,3"
-                                        << "1  ,2";
-    QTest::newRow("comma after the comma") << "12,,5"
-                                           << "12 , ";
-    QTest::newRow("point is no comma") << "1.5"
-                                       << "1 5, ";
-    QTest::newRow("letters leave blanks") << "8a5,x"
-                                          << "8 5, ";
-    QTest::newRow("blank character is no digit") << "_2_,_"
-                                                 << " 2 , ";
-    QTest::newRow("foreign digits") << QStringLiteral("\u0663\u0664,\u0665") << "   , ";
-    QTest::newRow("sign") << "-12,5"
-                          << " 12,5";
+    QTest::newRow("zero") << u"0,0"_s << u"0  ,0"_s;
+    QTest::newRow("two digits") << u"80,5"_s << u"80 ,5"_s;
+    QTest::newRow("full") << u"123,4"_s << u"123,4"_s;
+    QTest::newRow("surplus dropped on both sides") << u"1234,56"_s << u"123,5"_s;
+    QTest::newRow("decimal only") << u",7"_s << u"   ,7"_s;
+    QTest::newRow("empty") << u""_s << u"   , "_s;
+    QTest::newRow("no comma") << u"12"_s << u"12 , "_s;
+    QTest::newRow("no comma, surplus dropped") << u"12345"_s << u"123, "_s;
+    QTest::newRow("own reading") << u" 2 , "_s << u" 2 , "_s;
+    QTest::newRow("first comma splits") << u"1,2,3"_s << u"1  ,2"_s;
+    QTest::newRow("comma after the comma") << u"12,,5"_s << u"12 , "_s;
+    QTest::newRow("point is no comma") << u"1.5"_s << u"1 5, "_s;
+    QTest::newRow("letters leave blanks") << u"8a5,x"_s << u"8 5, "_s;
+    QTest::newRow("blank character is no digit") << u"_2_,_"_s << u" 2 , "_s;
+    QTest::newRow("foreign digits") << u"\u0663\u0664,\u0665"_s << u"   , "_s;
+    QTest::newRow("sign") << u"-12,5"_s << u" 12,5"_s;
 }
 
 void TestMaskedWeightEdit::setWeightText()
@@ -426,12 +411,9 @@ void TestMaskedWeightEdit::escapeRestoresFocusInText_data()
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("typed");
 
-    QTest::newRow("blank box") << ""
-                               << "805";
-    QTest::newRow("filled box") << "72,5"
-                                << "8056";
-    QTest::newRow("after clearing") << "123,4"
-                                    << "";
+    QTest::newRow("blank box") << u""_s << u"805"_s;
+    QTest::newRow("filled box") << u"72,5"_s << u"8056"_s;
+    QTest::newRow("after clearing") << u"123,4"_s << u""_s;
 }
 
 void TestMaskedWeightEdit::escapeRestoresFocusInText()

@@ -23,6 +23,14 @@
 #include <memory>
 #include <optional>
 
+using namespace Qt::StringLiterals;
+
+// Drives the main window at random as an impatient user would, with calculate
+// runs nested inside the tones of others, and checks that the program's state
+// stays consistent: after every run the labels show what the committed entries
+// give, no run, tone or dialog is lost, and the window stays usable. The values
+// themselves are pinned by tst_bewertung and the main-window tests.
+
 namespace {
 
 // Calculate runs nest inside the tone of an outer run; at this depth the
@@ -97,22 +105,6 @@ QString Beschreibung(const Anzeige &a)
         .arg(a.farbe, 8, 16, QLatin1Char('0'));
 }
 
-// The category a fresh look at the committed entries gives.
-std::optional<Kategorie> Einordnung()
-{
-    if (Alter > AeltestesKind)
-        return KategorieErwachsene(BMI_Wert, Geschlecht);
-    if (Geschlecht == u'w' || Geschlecht == u'f')
-        return KategorieMaedchen(BMI_Wert, Alter);
-    if (Geschlecht == u'm')
-        return KategorieJungen(BMI_Wert, Alter);
-    return std::nullopt;
-}
-
-struct Eingaben {
-    QString gewicht, groesse, alter, geschlecht;
-};
-
 // Records like RecordingTone and tells the monkey when a wait begins and ends.
 // A tone that starts inside the wait of another ends it too, so the outer
 // stop() finds nothing playing; that is counted, not failed.
@@ -148,8 +140,6 @@ private:
 
 } // namespace
 
-Q_DECLARE_METATYPE(Eingaben)
-
 class TestMonkey : public QObject {
     Q_OBJECT
 
@@ -172,13 +162,6 @@ private:
         int toeneVorher = 0;
     };
 
-    template <typename T> T *kind(const char *name)
-    {
-        T *widget = m_fenster->findChild<T *>(QLatin1String(name));
-        if (!widget)
-            qFatal("no child %s", name);
-        return widget;
-    }
     void anzeigen();
     bool laufen(int frist);
 
@@ -208,7 +191,7 @@ private:
     QRandomGenerator m_zufall;
     Protokoll m_log;
     std::unique_ptr<NestingTone> m_ton;
-    std::unique_ptr<TF_RazaZAZ> m_fenster;
+    MainWindowDriver m_fenster;
     std::array<QTimer, Taktgeber> m_takte;
     QEventLoop *m_warteschleife = nullptr;
 
@@ -301,11 +284,8 @@ void TestMonkey::cleanup()
 
 void TestMonkey::anzeigen()
 {
-    m_fenster = std::make_unique<TF_RazaZAZ>();
-    m_fenster->show();
-    m_fenster->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_fenster.get()));
-    connect(kind<QPushButton>("Btn_BMIBerechnen"), &QPushButton::clicked, this,
+    m_fenster.show();
+    connect(m_fenster.child<QPushButton>("Btn_BMIBerechnen"), &QPushButton::clicked, this,
             [this] { ++m_angekommen; });
 }
 
@@ -360,9 +340,9 @@ void TestMonkey::takt()
 // then keys would go nowhere.
 bool TestMonkey::fensterBereit()
 {
-    if (m_fenster->isActiveWindow())
+    if (m_fenster.window()->isActiveWindow())
         return true;
-    m_fenster->activateWindow();
+    m_fenster.window()->activateWindow();
     return false;
 }
 
@@ -393,13 +373,13 @@ void TestMonkey::aktion(bool imTon)
     else if (trifft(anteile.berechnen)) {
         // The deepest run gets a key instead, so the nesting stays bounded.
         if (m_laeufe.size() < HoechsteTiefe)
-            mausklick(kind<QPushButton>("Btn_BMIBerechnen"));
+            mausklick(m_fenster.child<QPushButton>("Btn_BMIBerechnen"));
         else
             tasteDruecken();
     } else if (trifft(anteile.loeschen))
-        mausklick(kind<QPushButton>("Btn_Loeschen"));
+        mausklick(m_fenster.child<QPushButton>("Btn_Loeschen"));
     else
-        mausklick(kind<QPushButton>("Btn_About"));
+        mausklick(m_fenster.child<QPushButton>("Btn_About"));
     zustandPruefen();
 }
 
@@ -407,8 +387,8 @@ void TestMonkey::aktion(bool imTon)
 void TestMonkey::tasteDruecken()
 {
     QWidget *ziel = QApplication::focusWidget();
-    if (!ziel || ziel->window() != m_fenster.get())
-        ziel = m_fenster.get();
+    if (!ziel || ziel->window() != m_fenster.window())
+        ziel = m_fenster.window();
     const QString name = ziel->objectName();
 
     struct Taste {
@@ -429,6 +409,7 @@ void TestMonkey::tasteDruecken()
 
     const int wahl = int(m_zufall.bounded(100));
     char zeichen = 0;
+    bool eingabe = false; // Return
     if (wahl < 25) {
         zeichen = char('0' + m_zufall.bounded(10));
     } else if (wahl < 40) {
@@ -444,13 +425,16 @@ void TestMonkey::tasteDruecken()
         zeichen = ' ';
     } else {
         const Taste &t = Steuertasten[m_zufall.bounded(int(std::size(Steuertasten)))];
-        merken(QStringLiteral("key %1 -> %2").arg(QLatin1String(t.name), name));
-        QTest::keyClick(ziel, t.key, t.mod);
-        return;
+        if (t.key != Qt::Key_Return || !qobject_cast<QPushButton *>(ziel)) {
+            merken(QStringLiteral("key %1 -> %2").arg(QLatin1String(t.name), name));
+            QTest::keyClick(ziel, t.key, t.mod);
+            return;
+        }
+        eingabe = true;
     }
 
-    // Space on a button presses it.
-    if (zeichen == ' ') {
+    // Space and Return on a button press it.
+    if (zeichen == ' ' || eingabe) {
         if (auto *knopf = qobject_cast<QPushButton *>(ziel)) {
             if (knopf->objectName() == QLatin1String("Btn_Ende")) {
                 merken(QStringLiteral("key Tab -> %1 (instead of Space)").arg(name));
@@ -463,8 +447,13 @@ void TestMonkey::tasteDruecken()
                 QTest::keyClick(ziel, Qt::Key_Tab);
                 return;
             }
-            merken(QStringLiteral("key Space -> %1").arg(name));
-            klicken(knopf, [knopf] { QTest::keyClick(knopf, ' '); });
+            if (eingabe) {
+                merken(QStringLiteral("key Return -> %1").arg(name));
+                klicken(knopf, [knopf] { QTest::keyClick(knopf, Qt::Key_Return); });
+            } else {
+                merken(QStringLiteral("key Space -> %1").arg(name));
+                klicken(knopf, [knopf] { QTest::keyClick(knopf, ' '); });
+            }
             return;
         }
     }
@@ -501,7 +490,7 @@ void TestMonkey::feldFuellen(int nummer)
     const int wurf = int(m_zufall.bounded(100));
     switch (nummer) {
     case 0:
-        feld = kind<QWidget>("MaE_Gewicht");
+        feld = m_fenster.child("MaE_Gewicht");
         if (wurf < 75)
             text = QString::number(m_zufall.bounded(35, 141));
         else if (wurf < 85)
@@ -512,7 +501,7 @@ void TestMonkey::feldFuellen(int nummer)
             text += u',' + ziffern(0, 2);
         break;
     case 1:
-        feld = kind<QWidget>("Ted_Groesse");
+        feld = m_fenster.child("Ted_Groesse");
         if (wurf < 80)
             text = QString::number(m_zufall.bounded(100, 221));
         else if (wurf < 90)
@@ -522,14 +511,14 @@ void TestMonkey::feldFuellen(int nummer)
             text = ziffern(4, 45);
         break;
     case 2:
-        feld = kind<QWidget>("Ted_Alter");
+        feld = m_fenster.child("Ted_Alter");
         if (wurf < 85)
             text = QString::number(m_zufall.bounded(7, 100));
         else if (wurf < 95)
             text = QString::number(m_zufall.bounded(0, 7));
         break;
     default: {
-        feld = kind<QWidget>("Ted_Geschlecht");
+        feld = m_fenster.child("Ted_Geschlecht");
         static constexpr char16_t Gueltig[] = u"mwfMWF";
         static constexpr char16_t Ungueltig[] = u"x1 ";
         text = wurf < 80 ? QChar(Gueltig[m_zufall.bounded(int(std::size(Gueltig)) - 1)])
@@ -555,7 +544,7 @@ void TestMonkey::hineinklicken()
 {
     static constexpr const char *Felder[] = {"MaE_Gewicht", "Ted_Groesse", "Ted_Alter",
                                              "Ted_Geschlecht"};
-    QWidget *feld = kind<QWidget>(Felder[m_zufall.bounded(int(std::size(Felder)))]);
+    QWidget *feld = m_fenster.child(Felder[m_zufall.bounded(int(std::size(Felder)))]);
     const QPoint punkt(int(m_zufall.bounded(1, feld->width() - 1)),
                        int(m_zufall.bounded(1, feld->height() - 1)));
     merken(
@@ -573,9 +562,9 @@ void TestMonkey::mausklick(QPushButton *knopf)
 // its handler returns; a clear empties both labels.
 void TestMonkey::klicken(QPushButton *knopf, const std::function<void()> &druecken)
 {
-    if (knopf != kind<QPushButton>("Btn_BMIBerechnen")) {
-        const bool loeschen = knopf == kind<QPushButton>("Btn_Loeschen");
-        if (knopf == kind<QPushButton>("Btn_About"))
+    if (knopf != m_fenster.child<QPushButton>("Btn_BMIBerechnen")) {
+        const bool loeschen = knopf == m_fenster.child<QPushButton>("Btn_Loeschen");
+        if (knopf == m_fenster.child<QPushButton>("Btn_About"))
             ++m_hilfen;
         druecken();
         if (loeschen) {
@@ -604,10 +593,10 @@ void TestMonkey::schliessen(Schliessart art)
     m_logBeimSchliessen = m_log.size();
     if (art == Schliessart::Endeknopf) {
         merken(QStringLiteral("click Btn_Ende during a tone"));
-        QTest::mouseClick(kind<QPushButton>("Btn_Ende"), Qt::LeftButton);
+        m_fenster.click("Btn_Ende");
     } else {
         merken(QStringLiteral("close the window during a tone"));
-        m_fenster->close();
+        m_fenster.window()->close();
     }
 }
 
@@ -617,7 +606,7 @@ void TestMonkey::dialogSchliessen(QWidget *dialog)
 {
     if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
         const bool fehler = box->objectName() == Fehlerbericht;
-        m_log << (fehler ? QStringLiteral("error ") : QStringLiteral("message ")) + box->text();
+        m_log << logEntry(box);
         merken(QStringLiteral("%1 \"%2\" closed with OK")
                    .arg(fehler ? QStringLiteral("error report") : QStringLiteral("message"),
                         box->text().section(u'\n', 0, 0)));
@@ -647,14 +636,13 @@ void TestMonkey::dialogSchliessen(QWidget *dialog)
     }
 
     m_log << QStringLiteral("dialog ") + dialog->windowTitle();
-    auto *zurueck = dialog->findChild<QPushButton *>(QStringLiteral("Btn_Zurueck"));
-    if (dialog->windowTitle() != Hilfetitel || !zurueck) {
+    const bool hilfe = dialog->windowTitle() == Hilfetitel;
+    if (hilfe)
+        merken(QStringLiteral("help window closed with Btn_Zurueck"));
+    if (!hilfe || !pressBack(dialog)) {
         verstoss(QStringLiteral("unexpected dialog \"%1\"").arg(dialog->windowTitle()));
         dialog->close();
-        return;
     }
-    merken(QStringLiteral("help window closed with Btn_Zurueck"));
-    QTest::mouseClick(zurueck, Qt::LeftButton);
 }
 
 void TestMonkey::tonBegonnen()
@@ -701,7 +689,7 @@ void TestMonkey::laufPruefen(const Lauf &lauf)
 
     Anzeige soll = m_anzeige;
     soll.bmi = platform::NumberConversion::formatFixed1(BMI_Wert);
-    if (const std::optional<Kategorie> k = Einordnung()) {
+    if (const std::optional<Kategorie> k = Einstufen(BMI_Wert, Alter, Geschlecht)) {
         if (IstKategorie(*k))
             ++m_kategorien[std::size_t(*k)];
         soll.farbe = KategorieFarbe(*k);
@@ -723,13 +711,14 @@ void TestMonkey::zustandPruefen()
 {
     if (m_geschlossen)
         return;
-    const QString gewicht = kind<platform::MaskedWeightEdit>("MaE_Gewicht")->weightText();
+    const QString gewicht =
+        m_fenster.child<platform::MaskedWeightEdit>("MaE_Gewicht")->weightText();
     if (gewicht.size() != 5 || gewicht.at(3) != u',')
         verstoss(QStringLiteral("weight box reads \"%1\"").arg(gewicht));
     if (anzeige() != m_anzeige)
         verstoss(QStringLiteral("labels show %1, expected %2")
                      .arg(Beschreibung(anzeige()), Beschreibung(m_anzeige)));
-    if (!m_fenster->isVisible())
+    if (!m_fenster.window()->isVisible())
         verstoss(QStringLiteral("the window closed"));
     if (m_angekommen + m_laeufe.size() != m_gedrueckt)
         verstoss(QStringLiteral("%1 calculate runs for %2 presses")
@@ -739,15 +728,15 @@ void TestMonkey::zustandPruefen()
 
 Anzeige TestMonkey::anzeige()
 {
-    auto *bmi = kind<platform::ColorLabel>("Lbl_BMI");
-    auto *art = kind<platform::ColorLabel>("Lbl_Art");
-    Anzeige a{bmi->text(), art->farbe(), art->text()};
+    auto *bmi = m_fenster.child<platform::ColorLabel>("Lbl_BMI");
+    auto *art = m_fenster.child<platform::ColorLabel>("Lbl_Art");
+    Anzeige a{bmi->text(), art->color(), art->text()};
     // A label that has a colour paints it; one without shows the window behind.
     const bool gefuellt = art->autoFillBackground();
     if (gefuellt != (a.farbe != platform::KeineFarbe) ||
         (gefuellt && art->palette().color(QPalette::Window) != platform::toQColor(a.farbe)))
         a.art += QStringLiteral(" [background does not match]");
-    if (bmi->farbe() != platform::Weiss)
+    if (bmi->color() != platform::Weiss)
         a.bmi += QStringLiteral(" [not white]");
     return a;
 }
@@ -799,30 +788,22 @@ void TestMonkey::affentest()
     QVERIFY(m_hoechsteTiefe >= 2);
 
     // Still usable: a plain calculation works as on a fresh window.
-    QVERIFY(m_fenster->isVisible());
-    m_fenster->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_fenster.get()));
-    mausklick(kind<QPushButton>("Btn_Loeschen"));
+    QVERIFY(m_fenster.window()->isVisible());
+    m_fenster.window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_fenster.window()));
+    mausklick(m_fenster.child<QPushButton>("Btn_Loeschen"));
     const qsizetype vorher = m_log.size();
-    auto *gewicht = kind<platform::MaskedWeightEdit>("MaE_Gewicht");
-    gewicht->setFocus(Qt::TabFocusReason);
-    QTest::keyClicks(gewicht, QStringLiteral("80,0"));
-    for (const auto &[name, text] : {std::pair{"Ted_Groesse", "180"}, std::pair{"Ted_Alter", "30"},
-                                     std::pair{"Ted_Geschlecht", "m"}}) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), kind<QWidget>(name));
-        QTest::keyClicks(QApplication::focusWidget(), QLatin1String(text));
-    }
-    klicken(kind<QPushButton>("Btn_BMIBerechnen"),
-            [this] { QTest::mouseClick(kind<QPushButton>("Btn_BMIBerechnen"), Qt::LeftButton); });
+    m_fenster.enter({u"80,0"_s, u"180"_s, u"30"_s, u"m"_s});
+    klicken(m_fenster.child<QPushButton>("Btn_BMIBerechnen"),
+            [this] { m_fenster.click("Btn_BMIBerechnen"); });
     QVERIFY2(m_verstoss.isEmpty(), qPrintable(m_verstoss.section(u'\n', 0, 0)));
     QVERIFY2(m_log.size() == vorher, qPrintable(m_log.mid(vorher).join(QStringLiteral(" | "))));
-    QCOMPARE(kind<QLabel>("Lbl_BMI")->text(), QStringLiteral("24,7"));
-    QCOMPARE(kind<QLabel>("Lbl_Art")->text(), QStringLiteral("Normalgewicht"));
+    QCOMPARE(m_fenster.child<QLabel>("Lbl_BMI")->text(), QStringLiteral("24,7"));
+    QCOMPARE(m_fenster.child<QLabel>("Lbl_Art")->text(), QStringLiteral("Normalgewicht"));
 
     // Quit only now, at the very end.
-    QTest::mouseClick(kind<QPushButton>("Btn_Ende"), Qt::LeftButton);
-    QVERIFY(!m_fenster->isVisible());
+    m_fenster.click("Btn_Ende");
+    QVERIFY(!m_fenster.window()->isVisible());
     QVERIFY(platform::ShutdownFlag::isSet());
 }
 
@@ -832,13 +813,15 @@ void TestMonkey::schliessenWaehrendTon_data()
     QTest::addColumn<int>("tiefe"); // 0: the random monkey decides
     QTest::addColumn<bool>("endeknopf");
 
-    QTest::newRow("first tone, the rest valid") << Eingaben{"0", "180", "30", "m"} << 1 << false;
-    QTest::newRow("quit button in the first tone") << Eingaben{"0", "180", "30", "m"} << 1 << true;
+    QTest::newRow("first tone, the rest valid")
+        << Eingaben{u"0"_s, u"180"_s, u"30"_s, u"m"_s} << 1 << false;
+    QTest::newRow("quit button in the first tone")
+        << Eingaben{u"0"_s, u"180"_s, u"30"_s, u"m"_s} << 1 << true;
     QTest::newRow("third nested tone, every entry wrong")
-        << Eingaben{"0", "99", "5", "x"} << 3 << false;
+        << Eingaben{u"0"_s, u"99"_s, u"5"_s, u"x"_s} << 3 << false;
     QTest::newRow("quit button in the third nested tone")
-        << Eingaben{"0", "99", "5", "x"} << 3 << true;
-    QTest::newRow("height still empty") << Eingaben{"0", "", "30", "m"} << 1 << false;
+        << Eingaben{u"0"_s, u"99"_s, u"5"_s, u"x"_s} << 3 << true;
+    QTest::newRow("height still empty") << Eingaben{u"0"_s, u""_s, u"30"_s, u"m"_s} << 1 << false;
     QTest::newRow("random monkey") << Eingaben{} << 0 << false;
 }
 
@@ -857,29 +840,20 @@ void TestMonkey::schliessenWaehrendTon()
         QVERIFY(laufen(120'000));
         QVERIFY2(m_geschlossen, "the monkey never got to close the window in a tone");
     } else {
-        auto *gewicht = kind<platform::MaskedWeightEdit>("MaE_Gewicht");
-        gewicht->setFocus(Qt::TabFocusReason);
-        QTest::keyClicks(gewicht, werte.gewicht);
-        for (const auto &[name, text] :
-             {std::pair{"Ted_Groesse", werte.groesse}, std::pair{"Ted_Alter", werte.alter},
-              std::pair{"Ted_Geschlecht", werte.geschlecht}}) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            QCOMPARE(QApplication::focusWidget(), kind<QWidget>(name));
-            QTest::keyClicks(QApplication::focusWidget(), text);
-        }
+        m_fenster.enter(werte);
         m_laeuft = true;
         // In each tone one more press, until the deepest tone, where the window closes.
         m_skript = [this, tiefe, endeknopf] {
             if (m_geschlossen)
                 return;
             if (m_laeufe.size() < tiefe)
-                mausklick(kind<QPushButton>("Btn_BMIBerechnen"));
+                mausklick(m_fenster.child<QPushButton>("Btn_BMIBerechnen"));
             else
                 schliessen(endeknopf ? Schliessart::Endeknopf : Schliessart::Fenster);
         };
         for (QTimer &t : m_takte)
             t.start();
-        mausklick(kind<QPushButton>("Btn_BMIBerechnen"));
+        mausklick(m_fenster.child<QPushButton>("Btn_BMIBerechnen"));
         QVERIFY(m_geschlossen);
         QCOMPARE(m_hoechsteTiefe, tiefe);
     }
@@ -889,7 +863,7 @@ void TestMonkey::schliessenWaehrendTon()
     QVERIFY2(m_verstoss.isEmpty(), qPrintable(m_verstoss.section(u'\n', 0, 0)));
     QVERIFY(m_laeufe.isEmpty());
     QVERIFY(!m_ton->playing());
-    QVERIFY(!m_fenster->isVisible());
+    QVERIFY(!m_fenster.window()->isVisible());
     QVERIFY(platform::ShutdownFlag::isSet());
     QVERIFY2(m_takteNachSchluss <= HoechsteTakteNachSchluss,
              qPrintable(QStringLiteral("a wait went on after the window closed (%1 ticks)")

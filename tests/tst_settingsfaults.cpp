@@ -1,6 +1,5 @@
 #include "platform/inifile.h"
 #include "platform/screen.h"
-#include "platform/shutdownflag.h"
 #include "testhelpers.h"
 #include "u_bmi.h"
 #include "u_start.h"
@@ -15,47 +14,21 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSize>
-#include <QTemporaryDir>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <optional>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
-// Ways in which the settings file can be damaged or out of reach at start-up.
-enum class Fault {
-    Missing,
-    Empty,
-    DamagedValues,
-    ReadOnlyFile,
-    OtherOwner,
-    ReadOnlyFolder,
-    ReadOnlyFolderWithoutFile,
-    Directory,
-    Fifo,
-    SymlinkToFile,
-    Huge,
-    NulAndInvalidUtf8,
-    LoneCr,
-    LoneLf,
-    LongLines,
-    Duplicates,
-    ReplacedWhileStarting,
-};
-
-enum class Outcome { Rewritten, Untouched };
-
 const QString Path = QStringLiteral("bmi.ini");
 const QRegularExpression SaveFileTemp(QStringLiteral("^bmi\\.ini\\.[A-Za-z0-9]{6}$"));
-
-// Keeps embedded NUL bytes, which QByteArray(const char *) would cut at.
-template <std::size_t N> QByteArray bytes(const char (&text)[N])
-{
-    return QByteArray(text, qsizetype(N - 1));
-}
 
 QByteArray readBytes(const QString &path)
 {
@@ -133,17 +106,6 @@ QString systemTitle()
 const QString English = QStringLiteral("Your Body Mass Index");
 const QString German = QStringLiteral("Dein Body Mass Index");
 
-// What a prepared folder holds and what a rewrite must keep of it.
-struct Prepared {
-    // Lines that must come back, in this order, in a rewritten file.
-    QList<QByteArray> kept;
-    // Lines that must be gone from a rewritten file.
-    QList<QByteArray> gone;
-    // Replaces the file just before the third write when not empty.
-    QByteArray replacement;
-    bool impossible = false;
-};
-
 constexpr uint NobodyId = 65534;
 
 QByteArray windowSection(int breit, int hoehe, int links, int oben)
@@ -156,9 +118,6 @@ QByteArray windowSection(int breit, int hoehe, int links, int oben)
         .arg(oben)
         .toLatin1();
 }
-
-const QByteArray Healthy = "; kept comment\r\n" + windowSection(1, 2, 3, 4) +
-                           "Other=kept\r\n\r\n[Language]\r\nLanguage=ENG\r\n";
 
 // About 5 MB of sections, keys and comments around the window values.
 QByteArray hugeContent()
@@ -175,115 +134,85 @@ QByteArray hugeContent()
     return content + "[Language]\r\nLanguage=DEU\r\n";
 }
 
-Prepared prepare(Fault fault, const QString &folder)
+// A settings file under tests/data/settings/.
+QByteArray fixture(const char *name)
 {
-    const QString path = QDir(folder).filePath(Path);
-    // A fault that cannot be set up would make its row pass for the wrong reason.
-    auto must = [](bool done) {
-        if (!done)
-            qFatal("cannot prepare the fault");
-    };
-    auto write = [&](const QByteArray &content) {
-        must(writeBytes(path, content));
-        return content;
-    };
-    switch (fault) {
-    case Fault::Missing:
-        return {{"[Init]", "[Language]"}, {}, {}};
-    case Fault::Empty:
-        write({});
-        return {{"[Init]"}, {"[Language]"}, {}};
-    case Fault::DamagedValues:
-        write("; damaged\r\n[Init]\r\nFensterBreit=\r\nFensterHoehe=abc\r\nFensterLinks=12x\r\n"
-              "Other=1\r\n[Language]\r\nLanguage=ENG\r\n");
-        return {{"; damaged", "[Init]", "Other=1", "[Language]", "Language=ENG"},
-                {"FensterBreit=", "FensterHoehe=abc", "FensterLinks=12x"},
-                {}};
-    case Fault::ReadOnlyFile:
-        write(Healthy);
-        must(QFile::setPermissions(path, ReadOnlyFileMode));
-        return {};
-    case Fault::OtherOwner:
-        // Only root can give a file to another user; others skip this row.
-        write(Healthy);
-        if (chown(QFile::encodeName(path).constData(), NobodyId, NobodyId) != 0)
-            return {{}, {}, {}, true};
-        return {anyLines(Healthy), {}, {}};
-    case Fault::ReadOnlyFolder:
-        write(Healthy);
-        must(QFile::setPermissions(folder, ReadOnlyFolderMode));
-        return {};
-    case Fault::ReadOnlyFolderWithoutFile:
-        must(QFile::setPermissions(folder, ReadOnlyFolderMode));
-        return {};
-    case Fault::Directory:
-        must(QDir(folder).mkdir(Path));
-        return {};
-    case Fault::Fifo:
-        must(mkfifo(QFile::encodeName(path).constData(), 0644) == 0);
-        return {};
-    case Fault::SymlinkToFile: {
-        const QString real = QDir(folder).filePath(QStringLiteral("real"));
-        must(QDir().mkdir(real));
-        must(writeBytes(real + QStringLiteral("/bmi.ini"), Healthy));
-        must(QFile::link(QStringLiteral("real/bmi.ini"), path));
-        return {anyLines(Healthy), {}, {}};
-    }
-    case Fault::Huge:
-        return {anyLines(write(hugeContent())), {}, {}};
-    case Fault::NulAndInvalidUtf8:
-        write(bytes("; caf\xe9 with a NUL \0 inside\r\n[Init]\r\nFensterBreit=1\0002\r\n"
-                    "FensterHoehe=\xff\xfe\r\nFensterLinks=7\r\nName=M\xfcller\0\r\n"
-                    "[\xc3\x28]\r\nKey=\xed\xa0\x80\r\n[Language]\r\nLanguage=ENG\r\n"));
-        return {{bytes("; caf\xe9 with a NUL \0 inside"), "[Init]", "FensterLinks=7",
-                 bytes("Name=M\xfcller\0"), "[\xc3\x28]", "Key=\xed\xa0\x80", "[Language]",
-                 "Language=ENG"},
-                {bytes("FensterBreit=1\0002"), "FensterHoehe=\xff\xfe"},
-                {}};
-    case Fault::LoneCr: {
-        QByteArray content = Healthy;
-        content.replace("\r\n", "\r");
-        return {anyLines(write(content)), {}, {}};
-    }
-    case Fault::LoneLf: {
-        QByteArray content = Healthy;
-        content.replace("\r\n", "\n");
-        // One CR LF among them, as an editor that keeps mixed endings leaves it.
-        content.replace("Other=kept\n", "Other=kept\r\n");
-        return {anyLines(write(content)), {}, {}};
-    }
-    case Fault::LongLines: {
-        const QByteArray megabyte(1024 * 1024, 'x');
-        const QByteArray comment = "; " + megabyte;
-        const QByteArray key = "Long=" + megabyte;
-        const QByteArray section = "[" + QByteArray(1024 * 1024, 'S') + "]";
-        write(comment + "\r\n[Init]\r\nFensterBreit=300\r\nFensterHoehe=" + megabyte +
-              "\r\nFensterLinks=1\r\nFensterOben=2\r\n" + key + "\r\n" + section +
-              "\r\nA=1\r\n[Language]\r\nLanguage=ENG\r\n");
-        return {{comment, "[Init]", "FensterBreit=300", "FensterLinks=1", "FensterOben=2", key,
-                 section, "A=1", "[Language]", "Language=ENG"},
-                {"FensterHoehe=" + megabyte},
-                {}};
-    }
-    case Fault::Duplicates: {
-        const QByteArray content =
-            "[Init]\r\nFensterBreit=5\r\nfensterbreit=6\r\nFensterLinks=8\r\n[Other]\r\nA=1\r\n"
-            "[INIT]\r\nFensterHoehe=7\r\nFensterOben=9\r\n[Other]\r\nA=2\r\n"
-            "[Language]\r\nLanguage=ENG\r\n[Language]\r\nLanguage=DEU\r\n";
-        return {anyLines(write(content)), {}, {}};
-    }
-    case Fault::ReplacedWhileStarting: {
-        write("; original\r\n" + windowSection(11, 12, 13, 14) + "[Language]\r\nLanguage=ENG\r\n");
-        const QByteArray replacement = "; replaced by another program\r\n[Init]\r\n"
-                                       "FensterBreit=99\r\nTheme=dark\r\n"
-                                       "[Language]\r\nLanguage=DEU\r\n";
-        return {
-            {"; replaced by another program", "[Init]", "Theme=dark", "[Language]", "Language=DEU"},
-            {"; original", "FensterBreit=99"},
-            replacement};
-    }
-    }
-    return {};
+    QFile file(QStringLiteral(SETTINGS_FIXTURES_DIR "/") + QString::fromLatin1(name));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", name);
+    return file.readAll();
+}
+
+// A settings file as a fault leaves it at start-up, and what a rewrite must make of it.
+struct Setup {
+    // Written to bmi.ini first, if any.
+    std::optional<QByteArray> content = {};
+    // Then changes the folder as the fault needs; false when this system cannot (the row is
+    // skipped).
+    std::function<bool(const QString &folder)> arrange = {};
+    // Replaces the file just before the third write when not null.
+    QByteArray replacement = {};
+    // Lines that must be gone from a rewritten file.
+    QList<QByteArray> gone = {};
+    // Lines that must come back, in this order; by default those of the file start-up last
+    // read (the replacement if any) without the gone ones.
+    std::optional<QList<QByteArray>> kept = {};
+};
+
+// A fault that cannot be set up would make its row pass for the wrong reason.
+bool must(bool done)
+{
+    if (!done)
+        qFatal("cannot prepare the fault");
+    return true;
+}
+
+QString fileIn(const QString &folder)
+{
+    return QDir(folder).filePath(Path);
+}
+
+bool readOnlyFile(const QString &folder)
+{
+    return must(QFile::setPermissions(fileIn(folder), ReadOnlyFileMode));
+}
+
+bool readOnlyFolder(const QString &folder)
+{
+    return must(QFile::setPermissions(folder, ReadOnlyFolderMode));
+}
+
+// Only root can give a file to another user; for others the row is skipped.
+bool otherOwner(const QString &folder)
+{
+    return chown(QFile::encodeName(fileIn(folder)).constData(), NobodyId, NobodyId) == 0;
+}
+
+bool directory(const QString &folder)
+{
+    return must(QDir(folder).mkdir(Path));
+}
+
+bool fifo(const QString &folder)
+{
+    return must(mkfifo(QFile::encodeName(fileIn(folder)).constData(), 0644) == 0);
+}
+
+// Moves the file into a subfolder and links to it.
+bool symlinkToFile(const QString &folder)
+{
+    QDir dir(folder);
+    return must(dir.mkdir(u"real"_s) && dir.rename(Path, u"real/bmi.ini"_s) &&
+                QFile::link(u"real/bmi.ini"_s, fileIn(folder)));
+}
+
+// Lines of about 1 MB in a comment, a key, a section name and a window value.
+QByteArray longLines()
+{
+    const QByteArray megabyte(1024 * 1024, 'x');
+    return "; " + megabyte + "\r\n[Init]\r\nFensterBreit=300\r\nFensterHoehe=" + megabyte +
+           "\r\nFensterLinks=1\r\nFensterOben=2\r\nLong=" + megabyte + "\r\n[" +
+           QByteArray(1024 * 1024, 'S') + "]\r\nA=1\r\n[Language]\r\nLanguage=ENG\r\n";
 }
 
 // As an editor saves: a new file renamed over the old one.
@@ -313,8 +242,7 @@ bool inOrder(const QList<QByteArray> &lines, const QList<QByteArray> &wanted, QB
 
 } // namespace
 
-Q_DECLARE_METATYPE(Fault)
-Q_DECLARE_METATYPE(Outcome)
+Q_DECLARE_METATYPE(Setup)
 
 class TestSettingsFaults : public QObject {
     Q_OBJECT
@@ -323,119 +251,75 @@ private slots:
     void init();
     void cleanup();
 
-    void faultyFile_data();
-    void faultyFile();
+    void leftUntouched_data();
+    void leftUntouched();
+    void rewrittenCorrectly_data();
+    void rewrittenCorrectly();
     void tooSmallScreenLeavesFile_data();
     void tooSmallScreenLeavesFile();
-    void replacedBetweenWrites();
     void killedWriterLeavesWholeFile();
 
 private:
-    void installReplacement(const QByteArray &replacement);
+    static void addColumns();
+    static void untouchedRows();
+    static void rewrittenRows();
+    bool arrange(const Setup &setup);
+    void startQuietly(const QList<int> &window, const QString &title);
 
     Protokoll m_log;
-    std::unique_ptr<QTemporaryDir> m_folder;
-    QString m_before;
+    std::unique_ptr<WorkingFolder> m_folder;
 };
 
 void TestSettingsFaults::init()
 {
+    resetProgramState();
+    // Start-up chooses the texts itself, and a file without a language chooses none.
     Texte = TTexte{};
     m_log.clear();
-    platform::ShutdownFlag::reset();
     platform::Screen::overridePrimarySize(QSize(1280, 1024));
-    m_folder = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_folder->isValid());
-    m_before = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(m_folder->path()));
+    m_folder = std::make_unique<WorkingFolder>();
+    QVERIFY(m_folder->ready());
 }
 
 void TestSettingsFaults::cleanup()
 {
     platform::IniFile::setBeforeSaveHook(nullptr);
-    QDir::setCurrent(m_before);
     platform::Screen::overridePrimarySize(std::nullopt);
     // Without the write bit a user other than root could not remove the folder.
     QFile::setPermissions(m_folder->path(), OpenFolderMode);
     m_folder.reset();
 }
 
-void TestSettingsFaults::installReplacement(const QByteArray &replacement)
+// Puts the fault into the working folder; false when this system cannot.
+bool TestSettingsFaults::arrange(const Setup &setup)
 {
-    if (replacement.isEmpty())
-        return;
-    auto saves = std::make_shared<int>(0);
-    const QString path = QDir(m_folder->path()).filePath(Path);
-    platform::IniFile::setBeforeSaveHook([saves, path, replacement] {
-        if (++*saves == 3)
-            replaceFile(path, replacement);
-    });
-}
-
-void TestSettingsFaults::faultyFile_data()
-{
-    QTest::addColumn<Fault>("fault");
-    QTest::addColumn<Outcome>("outcome");
-    // FensterBreit, FensterHoehe, FensterLinks, FensterOben as start-up takes them.
-    QTest::addColumn<QList<int>>("window");
-    QTest::addColumn<QString>("title");
-
-    const QList<int> zero{0, 0, 0, 0};
-    const QList<int> healthy{1, 2, 3, 4};
-    using enum Fault;
-    using enum Outcome;
-    QTest::newRow("missing file") << Missing << Rewritten << zero << systemTitle();
-    QTest::newRow("empty file") << Empty << Rewritten << zero << QString();
-    QTest::newRow("empty and non-numeric values") << DamagedValues << Rewritten << zero << English;
-    QTest::newRow("read-only file") << ReadOnlyFile << Untouched << healthy << English;
-    QTest::newRow("file of another user") << OtherOwner << Rewritten << healthy << English;
-    QTest::newRow("read-only folder") << ReadOnlyFolder << Untouched << healthy << English;
-    QTest::newRow("read-only folder, no file")
-        << ReadOnlyFolderWithoutFile << Untouched << zero << systemTitle();
-    QTest::newRow("directory named bmi.ini") << Directory << Untouched << zero << systemTitle();
-    QTest::newRow("FIFO named bmi.ini") << Fifo << Untouched << zero << systemTitle();
-    QTest::newRow("symbolic link to a file") << SymlinkToFile << Rewritten << healthy << English;
-    QTest::newRow("5 MB of keys and comments")
-        << Huge << Rewritten << QList<int>{640, 480, 10, 20} << German;
-    QTest::newRow("NUL bytes and invalid UTF-8")
-        << NulAndInvalidUtf8 << Rewritten << QList<int>{0, 0, 7, 0} << English;
-    QTest::newRow("lone CR line ends") << LoneCr << Rewritten << healthy << English;
-    QTest::newRow("lone LF line ends") << LoneLf << Rewritten << healthy << English;
-    QTest::newRow("1 MB lines") << LongLines << Rewritten << QList<int>{300, 0, 1, 2} << English;
-    // Only the first section and key of a name count; the rest is carried along.
-    QTest::newRow("duplicate sections and keys")
-        << Duplicates << Rewritten << QList<int>{5, 0, 8, 0} << English;
-    // The other program's file wins, with start-up's own values on top.
-    QTest::newRow("file replaced while starting")
-        << ReplacedWhileStarting << Rewritten << QList<int>{11, 12, 13, 14} << German;
-}
-
-void TestSettingsFaults::faultyFile()
-{
-    QFETCH(Fault, fault);
-    QFETCH(Outcome, outcome);
-    QFETCH(QList<int>, window);
-    QFETCH(QString, title);
     const QString folder = m_folder->path();
-    const Prepared prepared = prepare(fault, folder);
-    if (prepared.impossible)
-        QSKIP("needs root");
-    const QStringList before = snapshot(folder);
-    const QStringList namesBefore = names(folder);
-    // QFileInfo reads lazily, so the values are taken now, before start-up replaces the file.
-    const QFileInfo fileBefore(Path);
-    const bool existed = fileBefore.exists();
-    const uint ownerBefore = fileBefore.ownerId();
-    const uint groupBefore = fileBefore.groupId();
-    const QFileDevice::Permissions permissionsBefore = fileBefore.permissions();
-    installReplacement(prepared.replacement);
+    if (setup.content)
+        must(writeBytes(fileIn(folder), *setup.content));
+    if (setup.arrange && !setup.arrange(folder))
+        return false;
+    if (!setup.replacement.isNull()) {
+        auto saves = std::make_shared<int>(0);
+        platform::IniFile::setBeforeSaveHook(
+            [saves, path = fileIn(folder), replacement = setup.replacement] {
+                if (++*saves == 3)
+                    replaceFile(path, replacement);
+            });
+    }
+    return true;
+}
+
+// Whatever became of the file, start-up goes on without a tone or a message, takes the window
+// values and texts it could read, and the main window shows.
+void TestSettingsFaults::startQuietly(const QList<int> &window, const QString &title)
+{
     RecordingTone tone(m_log);
     DialogAnswerer answerer(m_log);
 
     QVERIFY(Programm_Start());
 
     platform::IniFile::setBeforeSaveHook(nullptr);
-    QCOMPARE(m_log, Protokoll{}); // no tone, no message
+    QCOMPARE(m_log, Protokoll{});
     QCOMPARE((QList<int>{Fenster_Breit, Fenster_Hoehe, Fenster_Links, Fenster_Oben}), window);
     QCOMPARE(Bildschirm_Breite, 1280);
     QCOMPARE(Bildschirm_Hoehe, 1024);
@@ -445,11 +329,125 @@ void TestSettingsFaults::faultyFile()
     mainWindow.show();
     QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
     QVERIFY(mainWindow.isVisible());
+}
 
-    if (outcome == Outcome::Untouched) {
-        QCOMPARE(snapshot(folder), before);
+void TestSettingsFaults::addColumns()
+{
+    QTest::addColumn<Setup>("setup");
+    // FensterBreit, FensterHoehe, FensterLinks, FensterOben as start-up takes them.
+    QTest::addColumn<QList<int>>("window");
+    QTest::addColumn<QString>("title");
+}
+
+// Faults that leave start-up nothing it may write.
+void TestSettingsFaults::untouchedRows()
+{
+    const QByteArray healthy = fixture("healthy.ini");
+    const QList<int> zero{0, 0, 0, 0};
+    const QList<int> read{1, 2, 3, 4};
+    QTest::newRow("read-only file")
+        << Setup{.content = healthy, .arrange = readOnlyFile} << read << English;
+    QTest::newRow("read-only folder")
+        << Setup{.content = healthy, .arrange = readOnlyFolder} << read << English;
+    QTest::newRow("read-only folder, no file")
+        << Setup{.arrange = readOnlyFolder} << zero << systemTitle();
+    QTest::newRow("directory named bmi.ini")
+        << Setup{.arrange = directory} << zero << systemTitle();
+    QTest::newRow("FIFO named bmi.ini") << Setup{.arrange = fifo} << zero << systemTitle();
+}
+
+// Faults that start-up writes its way through.
+void TestSettingsFaults::rewrittenRows()
+{
+    const QByteArray healthy = fixture("healthy.ini");
+    const QList<int> zero{0, 0, 0, 0};
+    const QList<int> read{1, 2, 3, 4};
+    QTest::newRow("missing file") << Setup{.kept = QList<QByteArray>{"[Init]", "[Language]"}}
+                                  << zero << systemTitle();
+    QTest::newRow("empty file") << Setup{.content = ""_ba,
+                                         .gone = {"[Language]"},
+                                         .kept = QList<QByteArray>{"[Init]"}}
+                                << zero << QString();
+    QTest::newRow("empty and non-numeric values")
+        << Setup{.content = fixture("damaged.ini"),
+                 .gone = {"FensterBreit=", "FensterHoehe=abc", "FensterLinks=12x"}}
+        << zero << English;
+    QTest::newRow("file of another user")
+        << Setup{.content = healthy, .arrange = otherOwner} << read << English;
+    QTest::newRow("symbolic link to a file")
+        << Setup{.content = healthy, .arrange = symlinkToFile} << read << English;
+    QTest::newRow("5 MB of keys and comments")
+        << Setup{.content = hugeContent()} << QList<int>{640, 480, 10, 20} << German;
+    QTest::newRow("NUL bytes and invalid UTF-8")
+        << Setup{.content = fixture("bytes.ini"),
+                 .gone = {"FensterBreit=1\0002"_ba, "FensterHoehe=\xff\xfe"_ba}}
+        << QList<int>{0, 0, 7, 0} << English;
+    QTest::newRow("lone CR line ends")
+        << Setup{.content = fixture("lonecr.ini")} << read << English;
+    QTest::newRow("lone LF line ends")
+        << Setup{.content = fixture("lonelf.ini")} << read << English;
+    QTest::newRow("1 MB lines") << Setup{.content = longLines(),
+                                         .gone = {"FensterHoehe=" + QByteArray(1024 * 1024, 'x')}}
+                                << QList<int>{300, 0, 1, 2} << English;
+    // Only the first section and key of a name count; the rest is carried along.
+    QTest::newRow("duplicate sections and keys")
+        << Setup{.content = fixture("duplicates.ini")} << QList<int>{5, 0, 8, 0} << English;
+    // The other program's file wins, with start-up's own values on top.
+    QTest::newRow("file replaced while starting")
+        << Setup{.content = fixture("original.ini"),
+                 .replacement = fixture("replacement.ini"),
+                 .gone = {"; original", "FensterBreit=99"}}
+        << QList<int>{11, 12, 13, 14} << German;
+}
+
+void TestSettingsFaults::leftUntouched_data()
+{
+    addColumns();
+    untouchedRows();
+}
+
+void TestSettingsFaults::leftUntouched()
+{
+    QFETCH(Setup, setup);
+    QFETCH(QList<int>, window);
+    QFETCH(QString, title);
+    if (!arrange(setup))
+        QSKIP("needs root");
+    const QStringList before = snapshot(m_folder->path());
+
+    startQuietly(window, title);
+    if (QTest::currentTestFailed())
         return;
-    }
+
+    QCOMPARE(snapshot(m_folder->path()), before);
+}
+
+void TestSettingsFaults::rewrittenCorrectly_data()
+{
+    addColumns();
+    rewrittenRows();
+}
+
+void TestSettingsFaults::rewrittenCorrectly()
+{
+    QFETCH(Setup, setup);
+    QFETCH(QList<int>, window);
+    QFETCH(QString, title);
+    const QString folder = m_folder->path();
+    if (!arrange(setup))
+        QSKIP("needs root");
+    const QStringList namesBefore = names(folder);
+    // QFileInfo reads lazily, so the values are taken now, before start-up replaces the file.
+    const QFileInfo fileBefore(Path);
+    const bool existed = fileBefore.exists();
+    const bool wasLink = fileBefore.isSymLink();
+    const uint ownerBefore = fileBefore.ownerId();
+    const uint groupBefore = fileBefore.groupId();
+    const QFileDevice::Permissions permissionsBefore = fileBefore.permissions();
+
+    startQuietly(window, title);
+    if (QTest::currentTestFailed())
+        return;
 
     // Nothing but the file itself may be new: no temporary file left behind.
     QStringList expectedNames = namesBefore;
@@ -457,8 +455,7 @@ void TestSettingsFaults::faultyFile()
         expectedNames << Path;
     expectedNames.sort();
     QCOMPARE(names(folder), expectedNames);
-    if (fault == Fault::SymlinkToFile)
-        QVERIFY(QFileInfo(Path).isSymLink());
+    QCOMPARE(QFileInfo(Path).isSymLink(), wasLink);
     // The replacement must not take the file away from its owner or change who may use it.
     const QFileInfo fileAfter(Path);
     if (existed) {
@@ -475,9 +472,13 @@ void TestSettingsFaults::faultyFile()
     QCOMPARE(content.count('\r'), content.count("\r\n"));
     QCOMPARE(content.count('\n'), content.count("\r\n"));
     const QList<QByteArray> lines = anyLines(content);
+    QList<QByteArray> kept = setup.kept.value_or(anyLines(
+        setup.replacement.isNull() ? setup.content.value_or(QByteArray()) : setup.replacement));
+    for (const QByteArray &line : setup.gone)
+        kept.removeAll(line);
     QByteArray missing;
-    QVERIFY2(inOrder(lines, prepared.kept, missing), missing.constData());
-    for (const QByteArray &line : prepared.gone)
+    QVERIFY2(inOrder(lines, kept, missing), missing.constData());
+    for (const QByteArray &line : setup.gone)
         QVERIFY2(!lines.contains(line), line.left(80).constData());
 
     const platform::IniFile reread(Path);
@@ -491,18 +492,17 @@ void TestSettingsFaults::faultyFile()
 
 void TestSettingsFaults::tooSmallScreenLeavesFile_data()
 {
-    faultyFile_data();
+    addColumns();
+    untouchedRows();
+    rewrittenRows();
 }
 
 void TestSettingsFaults::tooSmallScreenLeavesFile()
 {
-    QFETCH(Fault, fault);
-    const QString folder = m_folder->path();
-    const Prepared prepared = prepare(fault, folder);
-    if (prepared.impossible)
+    QFETCH(Setup, setup);
+    if (!arrange(setup))
         QSKIP("needs root");
-    const QStringList before = snapshot(folder);
-    installReplacement(prepared.replacement);
+    const QStringList before = snapshot(m_folder->path());
     platform::Screen::overridePrimarySize(QSize(899, 1080));
     RecordingTone tone(m_log);
     DialogAnswerer answerer(m_log);
@@ -512,25 +512,7 @@ void TestSettingsFaults::tooSmallScreenLeavesFile()
     QCOMPARE(m_log,
              (Protokoll{"tone 880", "message Die Bildschirmauflösung muss mindestens "
                                     "betragen:\n900 x 500\nKlicke zum Beeden des Programms"}));
-    QCOMPARE(snapshot(folder), before);
-}
-
-void TestSettingsFaults::replacedBetweenWrites()
-{
-    writeBytes(Path, "; first\r\n[Init]\r\nA=1\r\nB=2\r\n");
-    platform::IniFile ini(Path);
-    QVERIFY(ini.writeString("Init", "A", "10"));
-    QCOMPARE(readBytes(Path), "; first\r\n[Init]\r\nA=10\r\nB=2\r\n");
-
-    replaceFile(Path, "; second\r\n[Init]\r\nB=20\r\nC=30\r\n");
-    QVERIFY(ini.writeString("Init", "D", "40"));
-
-    // The other program's B and C stay; A and D are this object's writes.
-    QCOMPARE(readBytes(Path), "; second\r\n[Init]\r\nB=20\r\nC=30\r\nA=10\r\nD=40\r\n");
-    QCOMPARE(ini.readString("Init", "B", "absent"), "20");
-    QCOMPARE(ini.readString("Init", "C", "absent"), "30");
-    QCOMPARE(QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList{Path});
+    QCOMPARE(snapshot(m_folder->path()), before);
 }
 
 void TestSettingsFaults::killedWriterLeavesWholeFile()

@@ -4,7 +4,6 @@
 #include "testhelpers.h"
 #include "u_start.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -12,7 +11,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSize>
-#include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -69,24 +69,23 @@ private slots:
 
 private:
     Protokoll m_log;
-    std::unique_ptr<QTemporaryDir> m_ordner;
-    QString m_vorher;
+    std::unique_ptr<WorkingFolder> m_ordner;
 };
 
 void TestStart::init()
 {
+    resetProgramState();
+    // Start-up runs before any text is chosen.
     Texte = TTexte{};
     m_log.clear();
-    platform::ShutdownFlag::reset();
     platform::Screen::overridePrimarySize(QSize(1280, 1024));
-    m_ordner = std::make_unique<QTemporaryDir>();
-    m_vorher = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(m_ordner->path()));
+    m_ordner = std::make_unique<WorkingFolder>();
+    QVERIFY(m_ordner->ready());
 }
 
 void TestStart::cleanup()
 {
-    QDir::setCurrent(m_vorher);
+    m_ordner.reset();
     platform::Screen::overridePrimarySize(std::nullopt);
 }
 
@@ -96,16 +95,12 @@ void TestStart::texteWaehlen_data()
     QTest::addColumn<QString>("titel");
     QTest::addColumn<QString>("kat8");
 
-    QTest::newRow("German") << "DEU"
-                            << "Dein Body Mass Index"
-                            << "Adipositas Grad II";
-    QTest::newRow("English") << "ENG"
-                             << "Your Body Mass Index"
-                             << "Obesity Grad II";
-    QTest::newRow("lower case deu") << "deu" << QString() << QString();
-    QTest::newRow("lower case eng") << "eng" << QString() << QString();
-    QTest::newRow("empty") << "" << QString() << QString();
-    QTest::newRow("unknown") << "FRA" << QString() << QString();
+    QTest::newRow("German") << u"DEU"_s << u"Dein Body Mass Index"_s << u"Adipositas Grad II"_s;
+    QTest::newRow("English") << u"ENG"_s << u"Your Body Mass Index"_s << u"Obesity Grad II"_s;
+    QTest::newRow("lower case deu") << u"deu"_s << QString() << QString();
+    QTest::newRow("lower case eng") << u"eng"_s << QString() << QString();
+    QTest::newRow("empty") << u""_s << QString() << QString();
+    QTest::newRow("unknown") << u"FRA"_s << QString() << QString();
 }
 
 void TestStart::texteWaehlen()
@@ -188,50 +183,49 @@ void TestStart::einstellungsdatei_data()
     QTest::addColumn<QByteArray>("nachher");
     QTest::addColumn<QString>("titel");
 
-    QTest::newRow("comments, case, quotes, hexadecimal")
-        << QByteArray("; settings of the calculator\r\n"
-                      "[init]\r\n"
-                      "fensterbreit = $1A4\r\n"
-                      "; remembered window\r\n"
-                      "FensterHoehe='0340'\r\n"
-                      "FensterLinks=\"-12\"\r\n"
-                      "FENSTEROBEN=  %101\r\n"
-                      "\r\n"
-                      "[LANGUAGE]\r\n"
-                      "language=ENG\r\n")
-        << QByteArray("; settings of the calculator\r\n"
-                      "[init]\r\n"
-                      "fensterbreit=420\r\n"
-                      "; remembered window\r\n"
-                      "FensterHoehe=340\r\n"
-                      "FensterLinks=-12\r\n"
-                      "FENSTEROBEN=5\r\n"
-                      "ScreenHeight=1024\r\n"
-                      "ScreenWidth=1280\r\n"
-                      "\r\n"
-                      "[LANGUAGE]\r\n"
-                      "language=ENG\r\n")
-        << "Your Body Mass Index";
+    QTest::newRow("comments, case, quotes, hexadecimal") << "; settings of the calculator\r\n"
+                                                            "[init]\r\n"
+                                                            "fensterbreit = $1A4\r\n"
+                                                            "; remembered window\r\n"
+                                                            "FensterHoehe='0340'\r\n"
+                                                            "FensterLinks=\"-12\"\r\n"
+                                                            "FENSTEROBEN=  %101\r\n"
+                                                            "\r\n"
+                                                            "[LANGUAGE]\r\n"
+                                                            "language=ENG\r\n"_ba
+                                                         << "; settings of the calculator\r\n"
+                                                            "[init]\r\n"
+                                                            "fensterbreit=420\r\n"
+                                                            "; remembered window\r\n"
+                                                            "FensterHoehe=340\r\n"
+                                                            "FensterLinks=-12\r\n"
+                                                            "FENSTEROBEN=5\r\n"
+                                                            "ScreenHeight=1024\r\n"
+                                                            "ScreenWidth=1280\r\n"
+                                                            "\r\n"
+                                                            "[LANGUAGE]\r\n"
+                                                            "language=ENG\r\n"_ba
+                                                         << u"Your Body Mass Index"_s;
     QTest::newRow("DEUTSCH selects German")
-        << QByteArray("[Init]\r\nFensterBreit=1\r\nFensterHoehe=2\r\nFensterLinks=3\r\n"
-                      "FensterOben=4\r\n[Language]\r\nLanguage=DEUTSCH\n")
-        << QByteArray("[Init]\r\nFensterBreit=1\r\nFensterHoehe=2\r\nFensterLinks=3\r\n"
-                      "FensterOben=4\r\nScreenHeight=1024\r\nScreenWidth=1280\r\n\r\n"
-                      "[Language]\r\nLanguage=DEUTSCH\r\n")
-        << "Dein Body Mass Index";
+        << "[Init]\r\nFensterBreit=1\r\nFensterHoehe=2\r\nFensterLinks=3\r\n"
+           "FensterOben=4\r\n[Language]\r\nLanguage=DEUTSCH\n"_ba
+        << "[Init]\r\nFensterBreit=1\r\nFensterHoehe=2\r\nFensterLinks=3\r\n"
+           "FensterOben=4\r\nScreenHeight=1024\r\nScreenWidth=1280\r\n\r\n"
+           "[Language]\r\nLanguage=DEUTSCH\r\n"_ba
+        << u"Dein Body Mass Index"_s;
     QTest::newRow("deu selects nothing")
-        << QByteArray("[Language]\r\nLanguage=deu\r\n")
-        << QByteArray("[Language]\r\nLanguage=deu\r\n\r\n") + initAbschnitt() << QString();
+        << "[Language]\r\nLanguage=deu\r\n"_ba
+        << "[Language]\r\nLanguage=deu\r\n\r\n"_ba + initAbschnitt() << QString();
     QTest::newRow("missing key leaves the texts empty")
-        << QByteArray("[Init]\r\nFensterBreit=7\r\n")
-        << QByteArray("[Init]\r\nFensterBreit=7\r\nScreenHeight=1024\r\nScreenWidth=1280\r\n"
-                      "FensterHoehe=0\r\nFensterOben=0\r\nFensterLinks=0\r\n")
+        << "[Init]\r\nFensterBreit=7\r\n"_ba
+        << "[Init]\r\nFensterBreit=7\r\nScreenHeight=1024\r\nScreenWidth=1280\r\n"
+           "FensterHoehe=0\r\nFensterOben=0\r\nFensterLinks=0\r\n"_ba
         << QString();
     QTest::newRow("damaged window values count as 0")
-        << QByteArray("[Init]\r\nFensterBreit=\r\nFensterHoehe=1 2\r\nFensterLinks=abc\r\n"
-                      "FensterOben=0x10\r\n")
-        << QByteArray("[Init]\r\nFensterBreit=0\r\nFensterHoehe=0\r\nFensterLinks=0\r\n"
-                      "FensterOben=16\r\nScreenHeight=1024\r\nScreenWidth=1280\r\n")
+        << "[Init]\r\nFensterBreit=\r\nFensterHoehe=1 2\r\nFensterLinks=abc\r\n"
+           "FensterOben=0x10\r\n"_ba
+        << "[Init]\r\nFensterBreit=0\r\nFensterHoehe=0\r\nFensterLinks=0\r\n"
+           "FensterOben=16\r\nScreenHeight=1024\r\nScreenWidth=1280\r\n"_ba
         << QString();
 }
 
@@ -250,7 +244,6 @@ void TestStart::einstellungsdatei()
 
 void TestStart::utf16DateiBleibtUtf16_data()
 {
-    using namespace Qt::StringLiterals;
     QTest::addColumn<QString>("vorlage");
     QTest::addColumn<QString>("titel");
 
@@ -299,7 +292,6 @@ void TestStart::schreibgeschuetzteDateiBleibt()
 
 void TestStart::qtTexteFolgenDerSprache_data()
 {
-    using namespace Qt::StringLiterals;
     QTest::addColumn<QByteArray>("sprache");
     QTest::addColumn<bool>("deutsch");
 
@@ -312,7 +304,6 @@ void TestStart::qtTexteFolgenDerSprache_data()
 
 void TestStart::qtTexteFolgenDerSprache()
 {
-    using namespace Qt::StringLiterals;
     QFETCH(QByteArray, sprache);
     QFETCH(bool, deutsch);
     // Another language first, so that the one chosen must replace it.
@@ -361,16 +352,17 @@ void TestStart::meldung_data()
     QTest::addColumn<QStringList>("zeilen");
     QTest::addColumn<Protokoll>("erwartet");
 
-    QTest::newRow("three lines") << false << QStringList{"a", "b", "c"}
-                                 << Protokoll{"message a\nb\nc"};
+    QTest::newRow("three lines") << false << QStringList{u"a"_s, u"b"_s, u"c"_s}
+                                 << Protokoll{u"message a\nb\nc"_s};
     QTest::newRow("empty middle line kept")
-        << false << QStringList{"a", "", "c"} << Protokoll{"message a\n\nc"};
-    QTest::newRow("two lines") << true << QStringList{"a", "b", ""}
-                               << Protokoll{"tone 880", "message a\nb"};
-    QTest::newRow("first line only") << false << QStringList{"a", "", ""} << Protokoll{"message a"};
+        << false << QStringList{u"a"_s, u""_s, u"c"_s} << Protokoll{u"message a\n\nc"_s};
+    QTest::newRow("two lines") << true << QStringList{u"a"_s, u"b"_s, u""_s}
+                               << Protokoll{u"tone 880"_s, u"message a\nb"_s};
+    QTest::newRow("first line only")
+        << false << QStringList{u"a"_s, u""_s, u""_s} << Protokoll{u"message a"_s};
     QTest::newRow("nothing to show, tone still sounds")
-        << true << QStringList{"", "", ""} << Protokoll{"tone 880"};
-    QTest::newRow("nothing at all") << false << QStringList{"", "", ""} << Protokoll{};
+        << true << QStringList{u""_s, u""_s, u""_s} << Protokoll{u"tone 880"_s};
+    QTest::newRow("nothing at all") << false << QStringList{u""_s, u""_s, u""_s} << Protokoll{};
 }
 
 void TestStart::meldung()

@@ -7,15 +7,15 @@ ColorLabel::ColorLabel(QWidget *parent)
 {
 }
 
-void ColorLabel::setFarbe(Farbe farbe)
+void ColorLabel::setColor(Farbe color)
 {
-    m_farbe = farbe;
-    if (farbe == KeineFarbe) {
+    m_color = color;
+    if (color == KeineFarbe) {
         setAutoFillBackground(false);
         return;
     }
     QPalette colours = palette();
-    colours.setColor(QPalette::Window, toQColor(farbe));
+    colours.setColor(QPalette::Window, toQColor(color));
     setPalette(colours);
     setAutoFillBackground(true);
 }

@@ -14,11 +14,11 @@ class ColorLabel : public QLabel {
 public:
     explicit ColorLabel(QWidget *parent = nullptr);
 
-    Farbe farbe() const { return m_farbe; }
-    void setFarbe(Farbe farbe);
+    Farbe color() const { return m_color; }
+    void setColor(Farbe color);
 
 private:
-    Farbe m_farbe = KeineFarbe;
+    Farbe m_color = KeineFarbe;
 };
 
 } // namespace platform

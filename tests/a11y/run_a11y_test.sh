@@ -3,35 +3,35 @@
 # session and AT-SPI accessibility bus. a11y_check.py finds the boxes and buttons by role and
 # name, fills them, presses calculate and checks the names and events that carry the result.
 #
-# Usage: run_a11y_test.sh PATH/TO/bmi
-# Needs Xvfb (xvfb), xdotool, dbus-daemon and dbus-send (dbus), at-spi-bus-launcher
-# (at-spi2-core) and Debian's /usr/bin/python3 with pyatspi (python3-pyatspi, python3-gi,
-# gir1.2-atspi-2.0); without them it exits 77, which ctest counts as skipped.
+# Usage: run_a11y_test.sh PATH/TO/bmi, or with a COMMAND [ARGUMENTS...] that starts the program.
+# Needs dbus-daemon and dbus-send (dbus), at-spi-bus-launcher (at-spi2-core), Debian's
+# /usr/bin/python3 with pyatspi (python3-pyatspi, python3-gi, gir1.2-atspi-2.0) and what the
+# virtual X screen needs (see tests/lib/xsession.sh); without them it exits 77, which ctest
+# counts as skipped.
 # A11Y_KEEP=1 keeps the work folder (logs); it is also kept when a case fails.
 
 set -euo pipefail
 
-if [[ $# -ne 1 ]]; then
-    echo "usage: $0 PATH/TO/bmi" >&2
-    exit 2
-fi
-BMI=$(realpath -- "$1")
-if [[ ! -x $BMI ]]; then
-    echo "not an executable program: $1" >&2
-    exit 2
-fi
 HERE=$(cd -- "$(dirname -- "$0")" && pwd)
+# shellcheck source=../lib/xsession.sh
+source "$HERE/../lib/xsession.sh"
+# shellcheck source=../lib/mainwindow.sh
+source "$HERE/../lib/mainwindow.sh"
 # pyatspi comes from Debian's packages, which only the system's interpreter sees.
 PYTHON=/usr/bin/python3
 
+if ! set_app_command "$@"; then
+    echo "usage: $0 PATH/TO/bmi | COMMAND [ARGUMENTS...]" >&2
+    exit 2
+fi
 skip() {
-    echo "SKIP: $1 (packages xvfb, xdotool, dbus, at-spi2-core, python3-pyatspi, python3-gi," \
-        "gir1.2-atspi-2.0)"
+    echo "SKIP: $1 (packages dbus, at-spi2-core, python3-pyatspi, python3-gi, gir1.2-atspi-2.0," \
+        "$XSESSION_PACKAGES)"
     exit 77
 }
-for tool in Xvfb xdotool dbus-daemon dbus-send; do
-    command -v "$tool" >/dev/null || skip "$tool is missing"
-done
+if tool=$(missing_tool dbus-daemon dbus-send "${XSESSION_TOOLS[@]}"); then
+    skip "$tool is missing"
+fi
 LAUNCHER=
 for candidate in /usr/libexec/at-spi-bus-launcher /usr/lib/at-spi2-core/at-spi-bus-launcher; do
     if [[ -x $candidate ]]; then
@@ -45,15 +45,9 @@ if [[ ! -x $PYTHON ]] || ! "$PYTHON" -c 'import pyatspi' 2>/dev/null; then
 fi
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/bmi-a11y.XXXXXX")
-# shellcheck source=../lib/xsession.sh
-source "$HERE/../lib/xsession.sh"
-XVFB_PID=
 BUS_PID=
 LAUNCHER_PID=
-APP_PID=
 CHECK_PID=
-PASSED=0
-FAILED=0
 
 # Qt must take the X screen, whatever the caller's environment (scripts/test: offscreen) asks.
 use_x_screen
@@ -65,43 +59,6 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 # ---------------------------------------------------------------------------------------------
 # Processes
-
-# Prints the processes below PID, children before grandchildren. Reads /proc, as ps may be
-# missing on a bare machine.
-descendants() {
-    local file stat
-    local -a fields
-    for file in /proc/[0-9]*/stat; do
-        stat=$(cat "$file" 2>/dev/null) || continue
-        read -ra fields <<<"${stat##*) }"
-        if [[ ${fields[1]} == "$1" ]]; then
-            file=${file#/proc/}
-            echo "${file%/stat}"
-            descendants "${file%/stat}"
-        fi
-    done
-}
-
-# Stops PID and everything it started (the bus launcher starts the accessibility bus, which
-# starts the registry; a bus starts the services asked for on it). Children go first, so that
-# each parent is still there to collect its own.
-stop_tree() {
-    local pid=$1
-    [[ -n $pid ]] || return 0
-    local -a all
-    mapfile -t all < <(echo "$pid"; descendants "$pid")
-    local i
-    for ((i = ${#all[@]} - 1; i >= 0; i--)); do
-        kill "${all[i]}" 2>/dev/null || continue
-        poll 5 ended "${all[i]}" || kill -KILL "${all[i]}" 2>/dev/null || true
-    done
-    wait "$pid" 2>/dev/null || true
-}
-
-stop_app() {
-    stop_tree "$APP_PID"
-    APP_PID=
-}
 
 # The registry is started on the accessibility bus for the first client, but not as a child of
 # anything here; the bus knows its process.
@@ -129,12 +86,11 @@ cleanup() {
     stop_registry
     stop_tree "$LAUNCHER_PID"
     stop_tree "$BUS_PID"
-    stop_tree "$XVFB_PID"
+    stop_xvfb
     remove_work "${A11Y_KEEP:-0}"
 }
 on_exit cleanup
 
-line_written() { [[ -s $1 ]] && [[ $(tail -c 1 "$1") == "" ]]; }
 bus_ready() { line_written "$1" && alive "$BUS_PID"; }
 
 show_log() {
@@ -176,11 +132,6 @@ start_a11y_bus() {
     fi
 }
 
-main_window() {
-    timeout 10 xdotool search --onlyvisible --name '^Raza ZAZ$' 2>/dev/null | head -n 1
-}
-window_there() { [[ -n $(main_window) ]] && alive "$APP_PID"; }
-
 # ---------------------------------------------------------------------------------------------
 # Cases
 
@@ -194,56 +145,29 @@ run_checks() {
     return "$status"
 }
 
-# Runs the program with bmi.ini choosing LANGUAGE and checks it over AT-SPI.
-run_case() {
+# Runs the program with bmi.ini choosing LANGUAGE and checks it over AT-SPI; the checks end
+# with the quit button.
+check_language() {
     local language=$1 dir="$WORK/$1"
-    echo "--- $language"
     mkdir -p "$dir"
-    printf '%s\r\n' '[Init]' 'FensterBreit=417' 'FensterHoehe=340' 'FensterLinks=0' \
-        'FensterOben=0' '' '[Language]' "Language=$language" >"$dir/bmi.ini"
-    (cd "$dir" && exec "$BMI") >"$dir/app.log" 2>&1 &
-    APP_PID=$!
-
-    local ok=1 status
-    if ! poll 30 window_there; then
-        echo "  NOT OK: the main window did not appear within 30 s"
-        ok=0
-    elif ! run_checks "$language" "$(main_window)"; then
-        ok=0
-    elif ! poll 20 ended "$APP_PID"; then
-        echo "  NOT OK: the quit button did not end the program within 20 s"
-        ok=0
-    else
-        status=0
-        wait "$APP_PID" || status=$?
-        APP_PID=
-        if [[ $status -eq 0 ]]; then
-            echo "  ok: the program ended with exit status 0"
-        else
-            echo "  NOT OK: the program ended with exit status $status"
-            ok=0
-        fi
+    write_plain_ini "$dir" "$language"
+    open_main "$dir" || return
+    if ! run_checks "$language" "$MAIN"; then
+        fail "the screen reader's view of the window"
+        return
     fi
-    stop_app
-    if ((ok)); then
-        echo "PASS: $language"
-        PASSED=$((PASSED + 1))
-    else
-        echo "FAIL: $language"
-        FAILED=$((FAILED + 1))
-        echo "  program output:"
-        show_log "$dir/app.log"
-    fi
+    expect_exit "the quit button" 0 20
 }
+DEU() { check_language DEU; }
+ENG() { check_language ENG; }
 
-if ! { start_xvfb 1280x1024 && start_session_bus && start_a11y_bus; }; then
-    FAILED=1
-    echo "0 passed, 1 failed: the X server or a bus did not come up"
-    exit 1
-fi
+# The X server and the buses serve both cases.
+stop_case() { stop_app; }
+
+{ start_xvfb 1280x1024 && start_session_bus && start_a11y_bus; } ||
+    abort_run "the X server or a bus did not come up"
 
 run_case DEU
 run_case ENG
 
-echo "$PASSED passed, $FAILED failed"
-[[ $FAILED -eq 0 ]]
+summary

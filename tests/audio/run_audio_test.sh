@@ -3,31 +3,28 @@
 # parec records that sink's monitor, and tone_analysis.py measures pitch and length from the
 # recording. The program runs on its own virtual X screen and is driven as a user would.
 #
-# Usage: run_audio_test.sh PATH/TO/bmi
-# Needs pulseaudio, pacat/parec/pactl (pulseaudio-utils), Xvfb, xdotool and python3; exits with
-# 77 (skipped) when one is missing. AUDIO_KEEP=1 keeps the work folder (recordings, logs); it is
-# also kept when a case fails.
+# Usage: run_audio_test.sh PATH/TO/bmi, or with a COMMAND [ARGUMENTS...] that starts the program.
+# Needs pulseaudio, pacat/parec/pactl (pulseaudio-utils), python3 and what the virtual X screen
+# needs (see tests/lib/xsession.sh); exits with 77 (skipped) when one is missing.
+# AUDIO_KEEP=1 keeps the work folder (recordings, logs); it is also kept when a case fails.
 
 set -euo pipefail
 
-if [[ $# -ne 1 ]]; then
-    echo "usage: $0 PATH/TO/bmi" >&2
-    exit 2
-fi
-BMI=$(realpath -- "$1")
-if [[ ! -x $BMI ]]; then
-    echo "not an executable program: $1" >&2
-    exit 2
-fi
 HERE=$(cd -- "$(dirname -- "$0")" && pwd)
+# shellcheck source=../lib/xsession.sh
+source "$HERE/../lib/xsession.sh"
+# shellcheck source=../lib/mainwindow.sh
+source "$HERE/../lib/mainwindow.sh"
 ANALYSE=("$HERE/tone_analysis.py")
 
-for tool in pulseaudio pacat parec pactl Xvfb xdotool python3; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIP: $tool is missing (packages pulseaudio, pulseaudio-utils, xvfb, xdotool, python3)"
-        exit 77
-    fi
-done
+if ! set_app_command "$@"; then
+    echo "usage: $0 PATH/TO/bmi | COMMAND [ARGUMENTS...]" >&2
+    exit 2
+fi
+if tool=$(missing_tool pulseaudio pacat parec pactl python3 "${XSESSION_TOOLS[@]}"); then
+    echo "SKIP: $tool is missing (packages pulseaudio, pulseaudio-utils, python3, $XSESSION_PACKAGES)"
+    exit 77
+fi
 
 # The tones as the program sounds them, and how far the heard length may stray.
 REJECT_HZ=1000
@@ -44,8 +41,6 @@ BYTES_PER_SECOND=$((2 * RATE))
 SINK=bmi_probe
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/bmi-audio.XXXXXX")
-# shellcheck source=../lib/xsession.sh
-source "$HERE/../lib/xsession.sh"
 PULSE_PID=
 FEEDER_PID=
 RECORDER_PID=
@@ -67,22 +62,19 @@ export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$HERE/../lsan.supp:print_suppr
 # ---------------------------------------------------------------------------------------------
 # Processes
 
-# Stops process PID, forcibly when it does not end within five seconds.
-stop_pid() {
-    local pid=$1
-    [[ -n $pid ]] || return 0
-    kill "$pid" 2>/dev/null || true
-    poll 5 ended "$pid" || kill -KILL "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
+stop_recorder() {
+    stop_pid "$RECORDER_PID"
+    RECORDER_PID=
+}
+
+stop_case() {
+    stop_app
+    stop_recorder
+    stop_xvfb
 }
 
 cleanup() {
-    stop_pid "$APP_PID"
-    APP_PID=
-    stop_pid "$RECORDER_PID"
-    RECORDER_PID=
-    stop_pid "$XVFB_PID"
-    XVFB_PID=
+    stop_case
     stop_pid "$FEEDER_PID"
     FEEDER_PID=
     stop_pid "$PULSE_PID"
@@ -141,8 +133,7 @@ stop_recording_after() {
     local more=$1
     local until=$(($(stat -c %s "$RECORDING") + more * BYTES_PER_SECOND / 1000))
     poll 10 recorded_at_least "$until" || fail "the recording stalled"
-    stop_pid "$RECORDER_PID"
-    RECORDER_PID=
+    stop_recorder
 }
 
 # Reports what the analysis finds in the recording; OPTIONS are tone_analysis.py's.
@@ -151,73 +142,6 @@ measured() {
     output=$(python3 "${ANALYSE[@]}" --rate $RATE "$@" "$RECORDING") || rc=$?
     echo "    ${output//$'\n'/$'\n'    }"
     return "$rc"
-}
-
-wait_exit() {
-    poll "$1" app_ended || return 1
-    local rc=0
-    wait "$APP_PID" 2>/dev/null || rc=$?
-    APP_PID=
-    return "$rc"
-}
-
-focused_on() { [[ $(xdo getwindowfocus 2>/dev/null) == "$1" ]]; }
-
-focus_window() {
-    xdo windowfocus "$1"
-    poll 10 focused_on "$1"
-}
-
-window_gone() { ! xdo search --onlyvisible --name '^BMI$' 2>/dev/null | grep -qx "$1"; }
-
-# Presses Return on the message window ID and waits until it has gone.
-confirm() {
-    focus_window "$1" || true
-    xdo key Return
-    poll 10 window_gone "$1"
-}
-
-# ---------------------------------------------------------------------------------------------
-# Reporting
-
-run_case() {
-    begin_case "$1"
-    "$1" || true
-    stop_pid "$APP_PID"
-    APP_PID=
-    stop_pid "$RECORDER_PID"
-    RECORDER_PID=
-    stop_pid "$XVFB_PID"
-    XVFB_PID=
-    end_case "$1"
-}
-
-# ---------------------------------------------------------------------------------------------
-# The main window, in client pixels as designed (see tests/e2e/run_e2e.sh)
-
-MAIN_TITLE='Raza ZAZ'
-HEIGHT_AT=(189 137)
-CALCULATE_AT=(60 308)
-
-write_plain_ini() {
-    printf '[Init]\r\nFensterBreit=417\r\nFensterHoehe=340\r\nFensterLinks=400\r\nFensterOben=150\r\n\r\n[Language]\r\nLanguage=ENG\r\n' >"$1/bmi.ini"
-}
-
-# Enters the four values; the weight box is reached by Shift+Tab from the height box, and
-# leaving a box commits it.
-enter_values() {
-    local window=$1 weight=$2 height=$3 age=$4 sex=$5
-    focus_window "$window" || fail "main window did not take the keyboard focus"
-    xdo mousemove --window "$window" "${HEIGHT_AT[@]}" click 1
-    xdo key shift+Tab
-    xdo type --delay 30 "$weight"
-    xdo key Tab
-    xdo type --delay 30 "$height"
-    xdo key Tab
-    xdo type --delay 30 "$age"
-    xdo key Tab
-    xdo type --delay 30 "$sex"
-    xdo key Tab
 }
 
 # ---------------------------------------------------------------------------------------------
@@ -240,28 +164,20 @@ case0_recording_is_faithful() {
 
 case1_rejected_entry() {
     local dir="$WORK/case1_rejected_entry"
-    mkdir -p "$dir"
-    write_plain_ini "$dir"
-    start_xvfb 1280x1024 || { fail "no X server"; return; }
-    start_app "$dir"
-    local main
-    if ! main=$(wait_window "^$MAIN_TITLE" 30); then
-        fail "main window did not appear"
-        return
-    fi
+    open_on_screen "$dir" 1280x1024 || return
     # Only the height is wrong, so exactly one tone sounds.
-    enter_values "$main" '80,0' 99 30 m
+    enter_values '80,0' 99 30 m
     start_recording "$dir/recording.raw" || return
-    xdo mousemove --window "$main" "${CALCULATE_AT[@]}" click 1
+    calculate
     local box
-    if ! box=$(wait_window '^BMI$' 15); then
+    if ! box=$(wait_window "^$NOTICE_TITLE\$" 15); then
         fail "no message box for the height of 99 cm"
         return
     fi
     echo "  ok: the height of 99 cm is rejected with a message box"
     # The box opens only after the tone has been stopped.
     stop_recording_after 500
-    check "the message box closes on Return" confirm "$box"
+    check "the message box closes on Return" confirm_notice "$box"
     check "the rejection sounds one tone of $REJECT_HZ Hz for $TONE_MS ms" measured \
         --frequency $REJECT_HZ --duration-ms $TONE_MS --tolerance-ms $TOLERANCE_MS
 }
@@ -274,7 +190,7 @@ case2_small_screen_notice() {
     start_recording "$dir/recording.raw" || return
     start_app "$dir"
     local notice
-    if ! notice=$(wait_window '^BMI$' 30); then
+    if ! notice=$(wait_window "^$NOTICE_TITLE\$" 30); then
         fail "no notice on the 899x1080 screen"
         return
     fi
@@ -282,19 +198,14 @@ case2_small_screen_notice() {
     stop_recording_after 500
     focus_window "$notice" || true
     xdo key Return
-    check "Return on the notice ends the program" wait_exit 15
+    expect_exit "Return on the notice" 0
     check "the notice sounds one tone of $NOTICE_HZ Hz for $TONE_MS ms" measured \
         --frequency $NOTICE_HZ --duration-ms $TONE_MS --tolerance-ms $TOLERANCE_MS
 }
 
-if ! start_pulse; then
-    echo "0 passed, 1 failed"
-    FAILED=1
-    exit 1
-fi
+start_pulse || abort_run "the sound server did not start"
 run_case case0_recording_is_faithful
 run_case case1_rejected_entry
 run_case case2_small_screen_notice
 
-echo "$PASSED passed, $FAILED failed"
-[[ $FAILED -eq 0 ]]
+summary

@@ -22,12 +22,13 @@ if [[ ! -f $CACHE || ! -f $BUILD/CPackConfig.cmake ]]; then
     exit 2
 fi
 
-for tool in desktop-file-validate appstreamcli dpkg-deb dpkg-shlibdeps file; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIP: $tool is missing (packages desktop-file-utils, appstream, dpkg-dev, file)"
-        exit 77
-    fi
-done
+HERE=$(cd -- "$(dirname -- "$0")" && pwd)
+# shellcheck source=../lib/report.sh
+source "$HERE/../lib/report.sh"
+if tool=$(missing_tool desktop-file-validate appstreamcli dpkg-deb dpkg-shlibdeps file); then
+    echo "SKIP: $tool is missing (packages desktop-file-utils, appstream, dpkg-dev, file)"
+    exit 77
+fi
 
 cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$CACHE" | head -n 1; }
 
@@ -47,31 +48,8 @@ MAINTAINER='BMI calculator authors <bmi@example.org>'
 ICON_SIZES=(16 32 48 64 128 256)
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/bmi-install.XXXXXX")
-PASSED=0
-FAILED=0
-
-cleanup() {
-    if [[ $FAILED -eq 0 && ${INSTALL_KEEP:-0} != 1 ]]; then
-        rm -rf -- "$WORK"
-    else
-        echo "work folder kept: $WORK"
-    fi
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-
-check() {
-    local what=$1
-    shift
-    if "$@"; then
-        echo "ok: $what"
-        PASSED=$((PASSED + 1))
-    else
-        echo "NOT OK: $what"
-        FAILED=$((FAILED + 1))
-    fi
-}
+cleanup() { remove_work "${INSTALL_KEEP:-0}"; }
+on_exit cleanup
 
 indent() { sed 's/^/    /'; }
 
@@ -194,77 +172,83 @@ check_tree() {
 # ---------------------------------------------------------------------------------------------
 # cmake --install
 
-echo "--- cmake --install into a temporary prefix"
 PREFIX=$WORK/prefix
-if check "cmake --install succeeds" logged "$WORK/install.log" "$CMAKE" --install "$BUILD" --prefix "$PREFIX"; then
-    check_tree install "$PREFIX"
-fi
+cmake_install() {
+    if check "cmake --install succeeds" logged "$WORK/install.log" "$CMAKE" --install "$BUILD" --prefix "$PREFIX"; then
+        check_tree install "$PREFIX"
+    fi
+}
 
 # ---------------------------------------------------------------------------------------------
 # cpack: the Debian package
 
-echo "--- cpack: the Debian package"
 ARCH=$(dpkg --print-architecture)
-DEB=
-if check "cpack builds a package" logged "$WORK/cpack.log" \
-    "$CPACK" --config "$BUILD/CPackConfig.cmake" -B "$WORK/cpack"; then
-    shopt -s nullglob
-    debs=("$WORK"/cpack/*.deb)
-    shopt -u nullglob
-    check "exactly one .deb was made (${#debs[@]})" test "${#debs[@]}" -eq 1
-    if [[ ${#debs[@]} -eq 1 ]]; then DEB=${debs[0]}; fi
-fi
+# What the package DEB says of itself and holds.
+field() { dpkg-deb -f "$DEB" "$1"; }
+field_is() { [[ $(field "$1") == "$2" ]]; }
+field_starts() { [[ $(field "$1") == "$2"* ]]; }
+field_set() { [[ -n $(field "$1") ]]; }
+named_like_debian() { [[ $(basename "$DEB") == bmi_"$VERSION"-*_"$ARCH".deb ]]; }
+described() { [[ $(field Description | wc -l) -ge 2 && -n $(field Description | head -n 1) ]]; }
+only_usr() { ! grep -vE ' \./(usr/.*)?$' "$WORK/deb-content"; }
+depends_on() { grep -qE "(^|, )$1( |,|$)" <<<"$(field Depends)"; }
+listed() { grep -qE " \./$1\$" "$WORK/deb-content"; }
 
-if [[ -n $DEB ]]; then
-    field() { dpkg-deb -f "$DEB" "$1"; }
-    field_is() { [[ $(field "$1") == "$2" ]]; }
-    field_starts() { [[ $(field "$1") == "$2"* ]]; }
-    field_set() { [[ -n $(field "$1") ]]; }
-    named_like_debian() { [[ $(basename "$DEB") == bmi_"$VERSION"-*_"$ARCH".deb ]]; }
-    described() { [[ $(field Description | wc -l) -ge 2 && -n $(field Description | head -n 1) ]]; }
-    only_usr() { ! grep -vE ' \./(usr/.*)?$' "$WORK/deb-content"; }
-    depends_on() { grep -qE "(^|, )$1( |,|$)" <<<"$(field Depends)"; }
-    listed() { grep -qE " \./$1\$" "$WORK/deb-content"; }
-
-    check "dpkg-deb -I reads the package" logged "$WORK/deb-info" dpkg-deb -I "$DEB"
-    check "file name is bmi_${VERSION}-*_$ARCH.deb" named_like_debian
-    check "Package: bmi" field_is Package bmi
-    check "Version starts with $VERSION- (is $(field Version))" field_starts Version "$VERSION-"
-    check "Architecture: $ARCH" field_is Architecture "$ARCH"
-    check "Maintainer: $MAINTAINER" field_is Maintainer "$MAINTAINER"
-    check "Section is set ($(field Section))" field_set Section
-    check "Homepage: https://example.org/bmi" field_is Homepage https://example.org/bmi
-    check "Description has a summary and a long text" described
-    for package in libqt6widgets6 libqt6multimedia6 libqt6gui6 libqt6core6 libc6; do
-        check "Depends names $package (dpkg-shlibdeps ran)" depends_on "$package"
-    done
-    check "Depends names qt6-translations-l10n (Qt's German texts)" depends_on qt6-translations-l10n
-
-    if check "dpkg-deb -c lists the content" logged "$WORK/deb-content" dpkg-deb -c "$DEB"; then
-        check "content: usr/bin/bmi" listed usr/bin/bmi
-        check "content: the audio library" grep -qE ' \./usr/lib/([^/]+/)?bmi/libbmi_audio\.so$' "$WORK/deb-content"
-        check "content: desktop entry" listed "usr/share/applications/$APP_ID.desktop"
-        check "content: metainfo" listed "usr/share/metainfo/$APP_ID.metainfo.xml"
-        check "content: scalable icon" listed "usr/share/icons/hicolor/scalable/apps/$APP_ID.svg"
-        for size in "${ICON_SIZES[@]}"; do
-            check "content: ${size}x${size} icon" listed "usr/share/icons/hicolor/${size}x${size}/apps/$APP_ID.png"
-        done
-        check "content: nothing outside /usr" only_usr
+debian_package() {
+    DEB=
+    if check "cpack builds a package" logged "$WORK/cpack.log" \
+        "$CPACK" --config "$BUILD/CPackConfig.cmake" -B "$WORK/cpack"; then
+        shopt -s nullglob
+        debs=("$WORK"/cpack/*.deb)
+        shopt -u nullglob
+        check "exactly one .deb was made (${#debs[@]})" test "${#debs[@]}" -eq 1
+        if [[ ${#debs[@]} -eq 1 ]]; then DEB=${debs[0]}; fi
     fi
 
-    ROOT=$WORK/root
-    mkdir -p "$ROOT"
-    if check "dpkg -x unpacks the package into a clean folder" logged "$WORK/unpack.log" dpkg -x "$DEB" "$ROOT"; then
-        check_tree package "$ROOT/usr"
-        if [[ -d $PREFIX ]]; then
-            for file in "share/applications/$APP_ID.desktop" "share/metainfo/$APP_ID.metainfo.xml" \
-                "share/icons/hicolor/256x256/apps/$APP_ID.png"; do
-                check "package and cmake --install hold the same $file" \
-                    cmp -s "$ROOT/usr/$file" "$PREFIX/$file"
+    if [[ -n $DEB ]]; then
+
+        check "dpkg-deb -I reads the package" logged "$WORK/deb-info" dpkg-deb -I "$DEB"
+        check "file name is bmi_${VERSION}-*_$ARCH.deb" named_like_debian
+        check "Package: bmi" field_is Package bmi
+        check "Version starts with $VERSION- (is $(field Version))" field_starts Version "$VERSION-"
+        check "Architecture: $ARCH" field_is Architecture "$ARCH"
+        check "Maintainer: $MAINTAINER" field_is Maintainer "$MAINTAINER"
+        check "Section is set ($(field Section))" field_set Section
+        check "Homepage: https://example.org/bmi" field_is Homepage https://example.org/bmi
+        check "Description has a summary and a long text" described
+        for package in libqt6widgets6 libqt6multimedia6 libqt6gui6 libqt6core6 libc6; do
+            check "Depends names $package (dpkg-shlibdeps ran)" depends_on "$package"
+        done
+        check "Depends names qt6-translations-l10n (Qt's German texts)" depends_on qt6-translations-l10n
+
+        if check "dpkg-deb -c lists the content" logged "$WORK/deb-content" dpkg-deb -c "$DEB"; then
+            check "content: usr/bin/bmi" listed usr/bin/bmi
+            check "content: the audio library" grep -qE ' \./usr/lib/([^/]+/)?bmi/libbmi_audio\.so$' "$WORK/deb-content"
+            check "content: desktop entry" listed "usr/share/applications/$APP_ID.desktop"
+            check "content: metainfo" listed "usr/share/metainfo/$APP_ID.metainfo.xml"
+            check "content: scalable icon" listed "usr/share/icons/hicolor/scalable/apps/$APP_ID.svg"
+            for size in "${ICON_SIZES[@]}"; do
+                check "content: ${size}x${size} icon" listed "usr/share/icons/hicolor/${size}x${size}/apps/$APP_ID.png"
             done
+            check "content: nothing outside /usr" only_usr
+        fi
+
+        ROOT=$WORK/root
+        mkdir -p "$ROOT"
+        if check "dpkg -x unpacks the package into a clean folder" logged "$WORK/unpack.log" dpkg -x "$DEB" "$ROOT"; then
+            check_tree package "$ROOT/usr"
+            if [[ -d $PREFIX ]]; then
+                for file in "share/applications/$APP_ID.desktop" "share/metainfo/$APP_ID.metainfo.xml" \
+                    "share/icons/hicolor/256x256/apps/$APP_ID.png"; do
+                    check "package and cmake --install hold the same $file" \
+                        cmp -s "$ROOT/usr/$file" "$PREFIX/$file"
+                done
+            fi
         fi
     fi
-fi
+}
 
-echo "$PASSED passed, $FAILED failed"
-[[ $FAILED -eq 0 ]]
+run_case cmake_install
+run_case debian_package
+
+summary

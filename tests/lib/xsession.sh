@@ -1,24 +1,22 @@
-# Shared by the tests that run the real program on a virtual X screen. Source it after setting
-# WORK (a private folder) and BMI (the program); it keeps XVFB_PID, APP_PID and DISPLAY.
-# Safe under set -e.
-# shellcheck shell=bash
+# A virtual X screen and the program on it, for the scripts that drive the real program. Source
+# it after setting WORK (a private folder) and APP_CMD (set_app_command); it keeps XVFB_PID,
+# APP_PID, APP_RC and DISPLAY. Safe under set -e.
+# shellcheck shell=bash disable=SC2034 # the variables are for the scripts that source this
+
+# shellcheck source=report.sh
+source "${BASH_SOURCE[0]%/*}/report.sh"
 
 XVFB_PID=
 APP_PID=
 APP_RC=
+APP_CMD=()
 
-# Polls until "$@" succeeds, giving up after TIMEOUT seconds instead of trusting fixed sleeps.
-poll() {
-    local timeout=$1
-    shift
-    local deadline=$((SECONDS + timeout))
-    until "$@"; do
-        ((SECONDS >= deadline)) && return 1
-        sleep 0.1
-    done
-}
+# What the helpers below call, and the Debian packages that bring it.
+XSESSION_TOOLS=(Xvfb xdotool xwininfo xprop import convert)
+XSESSION_PACKAGES='xvfb, xdotool, x11-utils, imagemagick'
 
-xdo() { timeout 10 xdotool "$@"; }
+# ---------------------------------------------------------------------------------------------
+# Processes
 
 # A child that has ended stays a zombie until waited for, so kill -0 would still succeed.
 alive() {
@@ -29,20 +27,73 @@ alive() {
     [[ ${stat:0:1} != Z ]]
 }
 ended() { ! alive "$1"; }
-app_alive() { alive "$APP_PID"; }
-app_ended() { ! app_alive; }
 
-display_ready() { [[ -s $1 ]] && [[ $(tail -c 1 "$1") == "" ]] && alive "$XVFB_PID"; }
+# Stops process PID, forcibly when it does not end within five seconds, and collects it.
+stop_pid() {
+    local pid=$1
+    [[ -n $pid ]] || return 0
+    if alive "$pid"; then
+        kill "$pid" 2>/dev/null || true
+        poll 5 ended "$pid" || kill -KILL "$pid" 2>/dev/null || true
+    fi
+    wait "$pid" 2>/dev/null || true
+}
 
-# Starts a fresh server for SIZE (e.g. 1280x1024); -displayfd picks a free display number, so
-# parallel runs do not collide.
+# Prints the processes below PID, children before grandchildren. Reads /proc, as ps may be
+# missing on a bare machine.
+descendants() {
+    local file stat
+    local -a fields
+    for file in /proc/[0-9]*/stat; do
+        stat=$(cat "$file" 2>/dev/null) || continue
+        read -ra fields <<<"${stat##*) }"
+        if [[ ${fields[1]} == "$1" ]]; then
+            file=${file#/proc/}
+            echo "${file%/stat}"
+            descendants "${file%/stat}"
+        fi
+    done
+}
+
+# Stops PID and everything it started (a launcher's helpers, a bus's services). Children go
+# first, so that each parent is still there to collect its own.
+stop_tree() {
+    local pid=$1
+    [[ -n $pid ]] || return 0
+    local -a all
+    mapfile -t all < <(descendants "$pid")
+    local i
+    for ((i = ${#all[@]} - 1; i >= 0; i--)); do
+        kill "${all[i]}" 2>/dev/null || continue
+        poll 5 ended "${all[i]}" || kill -KILL "${all[i]}" 2>/dev/null || true
+    done
+    stop_pid "$pid"
+}
+
+# ---------------------------------------------------------------------------------------------
+# The X server. Every X call has a time limit: one on a window that had just closed once hung
+# the server, and with it the whole run.
+
+X_TIMEOUT=10
+xdo() { timeout "$X_TIMEOUT" xdotool "$@"; }
+xwin() { timeout "$X_TIMEOUT" xwininfo "$@"; }
+xprops() { timeout "$X_TIMEOUT" xprop "$@"; }
+ximport() { timeout "$X_TIMEOUT" import "$@"; }
+
+# FILE holds a whole line: what a server prints once it is ready.
+line_written() { [[ -s $1 ]] && [[ $(tail -c 1 "$1") == "" ]]; }
+display_ready() { line_written "$1" && alive "$XVFB_PID"; }
+
+# Starts a fresh server with a screen of SIZE (e.g. 1280x1024) and Xvfb's OPTIONS on top of the
+# defaults; -displayfd picks a free display number, so parallel runs do not collide.
 start_xvfb() {
     local size=$1
+    shift
     local fdfile="$WORK/display.$size"
     : >"$fdfile"
     # -noreset: otherwise the server resets when the probe below disconnects, and the program
-    # can hit that moment and find no display.
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -dpi 96 -br -noreset -nolisten tcp \
+    # can hit that moment and find no display. -br: an undrawn window shows as black.
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -dpi 96 -br -noreset -nolisten tcp "$@" \
         3>"$fdfile" >"$WORK/xvfb.$size.log" 2>&1 &
     XVFB_PID=$!
     if ! poll 30 display_ready "$fdfile"; then
@@ -61,29 +112,104 @@ start_xvfb() {
 }
 
 stop_xvfb() {
-    [[ -n $XVFB_PID ]] || return 0
-    kill "$XVFB_PID" 2>/dev/null || true
-    wait "$XVFB_PID" 2>/dev/null || true
+    stop_pid "$XVFB_PID"
     XVFB_PID=
 }
 
-# Starts the program in folder DIR (its bmi.ini is read from the working directory).
+# Qt must take the X screen at 96 dpi, whatever the caller's environment (scripts/test:
+# offscreen) asks for. The C locale's decimal mark is a point; the weight box always takes a
+# comma.
+use_x_screen() {
+    unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR \
+        QT_ENABLE_HIGHDPI_SCALING QT_FONT_DPI QT_USE_PHYSICAL_DPI QT_STYLE_OVERRIDE \
+        QT_QPA_PLATFORMTHEME WAYLAND_DISPLAY
+    export QT_QPA_PLATFORM=xcb
+    if locale -a 2>/dev/null | grep -qix 'c\.utf-\?8'; then
+        export LC_ALL=C.UTF-8
+    else
+        export LC_ALL=C
+    fi
+}
+
+# ---------------------------------------------------------------------------------------------
+# The program
+
+# Sets APP_CMD from a script's arguments: the program, or a command that starts it with its
+# arguments. A program given by path is made absolute, as it runs in a folder of its own.
+set_app_command() {
+    (($#)) || return 1
+    local program=$1
+    shift
+    if [[ $program == */* ]]; then
+        program=$(realpath -- "$program") && [[ -f $program && -x $program ]] || return 1
+    else
+        command -v "$program" >/dev/null || return 1
+    fi
+    APP_CMD=("$program" "$@")
+}
+
+# Starts the program in folder DIR (it reads bmi.ini from its working folder); its output goes
+# to DIR/app.log.
 start_app() {
     local dir=$1
     APP_RC=
-    (cd "$dir" && exec "$BMI") >"$dir/app.log" 2>&1 &
+    (cd "$dir" && exec "${APP_CMD[@]}") >"$dir/app.log" 2>&1 &
     APP_PID=$!
 }
 
+app_alive() { alive "$APP_PID"; }
+app_ended() { ! app_alive; }
+
+# Stops the program and whatever it started.
 stop_app() {
-    [[ -n $APP_PID ]] || return 0
-    if app_alive; then
-        kill "$APP_PID" 2>/dev/null || true
-        poll 5 app_ended || kill -KILL "$APP_PID" 2>/dev/null || true
-    fi
-    wait "$APP_PID" 2>/dev/null || true
+    stop_tree "$APP_PID"
     APP_PID=
 }
+
+# Waits up to TIMEOUT seconds for the program to end on its own. When it has, APP_RC is its exit
+# status and the call succeeds; when it still runs, the call fails.
+wait_exit() {
+    poll "$1" app_ended || return 1
+    APP_RC=0
+    wait "$APP_PID" 2>/dev/null || APP_RC=$?
+    APP_PID=
+}
+
+exited_with() { [[ $APP_RC == "$1" ]]; }
+exited_non_zero() { [[ -n $APP_RC && $APP_RC != 0 ]]; }
+
+# Checks that WHAT (e.g. "the quit button") ends the program within TIMEOUT seconds (15) with
+# exit status STATUS: a number, or "non-zero".
+expect_exit() {
+    local what=$1 status=$2 timeout=${3:-15}
+    if ! wait_exit "$timeout"; then
+        fail "$what did not end the program within $timeout s"
+    elif [[ $status == non-zero ]]; then
+        check "$what ends the program with a non-zero exit status (was $APP_RC)" exited_non_zero
+    else
+        check "$what ends the program with exit status $status (was $APP_RC)" exited_with "$status"
+    fi
+}
+
+# Tells whether a window is missing because the program has already ended.
+why_not_there() {
+    if app_alive; then
+        echo " within the time allowed"
+    else
+        wait_exit 0
+        echo ": the program ended with exit status $APP_RC"
+    fi
+}
+
+# What a case started: the program on its own X server. A script that starts more per case
+# defines its own.
+stop_case() {
+    stop_app
+    stop_xvfb
+}
+
+# ---------------------------------------------------------------------------------------------
+# Windows
 
 # Prints the first viewable window whose name matches REGEX and is not in the list EXCLUDED.
 find_window() {
@@ -108,78 +234,75 @@ wait_window() {
     done
 }
 
-# Qt must take the X screen at 96 dpi, whatever the caller's environment (scripts/test:
-# offscreen) asks for. The C locale's decimal mark is a point; the weight box always takes a
-# comma.
-use_x_screen() {
-    unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR \
-        QT_ENABLE_HIGHDPI_SCALING QT_FONT_DPI QT_USE_PHYSICAL_DPI QT_STYLE_OVERRIDE \
-        QT_QPA_PLATFORMTHEME WAYLAND_DISPLAY
-    export QT_QPA_PLATFORM=xcb
-    if locale -a 2>/dev/null | grep -qix 'c\.utf-\?8'; then
-        export LC_ALL=C.UTF-8
-    else
-        export LC_ALL=C
+window_viewable() { xwin -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+window_gone() { ! window_viewable "$1"; }
+
+window_title_is() { [[ $(xdo getwindowname "$1") == "$2" ]]; }
+
+# Sets WIN_X, WIN_Y, WIN_W, WIN_H to window ID's client area on the screen, or with "frame" to
+# the frame a window manager drew around it (without one the two are the same).
+window_geometry() {
+    local id=$1 part=${2:-client} info extents
+    local -a edge=(0 0 0 0) # left, right, top, bottom
+    info=$(xwin -id "$id") || return 1
+    WIN_X=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info")
+    WIN_Y=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
+    WIN_W=$(sed -n 's/^ *Width: *//p' <<<"$info")
+    WIN_H=$(sed -n 's/^ *Height: *//p' <<<"$info")
+    [[ -n $WIN_X && -n $WIN_Y && -n $WIN_W && -n $WIN_H ]] || return 1
+    [[ $part == frame ]] || return 0
+    extents=$(xprops -id "$id" _NET_FRAME_EXTENTS 2>/dev/null) || true
+    if [[ $extents =~ =\ *([0-9]+),\ *([0-9]+),\ *([0-9]+),\ *([0-9]+) ]]; then
+        edge=("${BASH_REMATCH[@]:1}")
     fi
+    WIN_X=$((WIN_X - edge[0]))
+    WIN_Y=$((WIN_Y - edge[2]))
+    WIN_W=$((WIN_W + edge[0] + edge[1]))
+    WIN_H=$((WIN_H + edge[2] + edge[3]))
 }
 
-# Reporting: each case counts its failed checks; the run counts passed and failed cases.
-PASSED=0
-FAILED=0
-CASE_FAILS=0
-
-check() {
-    local what=$1
-    shift
-    if "$@"; then
-        echo "  ok: $what"
-    else
-        echo "  NOT OK: $what"
-        CASE_FAILS=$((CASE_FAILS + 1))
-    fi
+# WIN_* lie fully on a screen of SCREEN_W x SCREEN_H.
+on_screen() {
+    local screen_w=$1 screen_h=$2
+    ((WIN_X >= 0 && WIN_Y >= 0 && WIN_X + WIN_W <= screen_w && WIN_Y + WIN_H <= screen_h))
 }
 
-fail() {
-    echo "  NOT OK: $1"
-    CASE_FAILS=$((CASE_FAILS + 1))
+focused_on() { [[ $(xdo getwindowfocus 2>/dev/null) == "$1" ]]; }
+
+focus_window() {
+    xdo windowfocus "$1"
+    poll 10 focused_on "$1"
 }
 
-begin_case() {
-    echo "--- $1"
-    CASE_FAILS=0
+# Clicks at client position X,Y of window ID.
+click() { xdo mousemove --window "$1" "$2" "$3" click 1; }
+
+# Presses Return on the message window ID and waits until it has gone.
+confirm_notice() {
+    focus_window "$1" || true
+    xdo key Return
+    poll 10 window_gone "$1"
 }
 
-# Counts case NAME and, when it failed, shows what the program printed in its folders.
-end_case() {
-    local name=$1 dir
-    if [[ $CASE_FAILS -eq 0 ]]; then
-        echo "PASS: $name"
-        PASSED=$((PASSED + 1))
-    else
-        echo "FAIL: $name"
-        FAILED=$((FAILED + 1))
-        for dir in "$WORK"/"$name"*/; do
-            if [[ -s $dir/app.log ]]; then
-                sed 's/^/    app: /' "$dir/app.log"
-            fi
-        done
-    fi
+# ---------------------------------------------------------------------------------------------
+# Pictures
+
+# Saves the whole screen, or window ID alone, under a new name with NAME in it and prints that
+# name.
+shot() {
+    local file
+    file=$(mktemp --suffix="-$1.png" "$WORK/shot.XXXXXX") || return 1
+    ximport -window "${2:-root}" "$file" 2>/dev/null || return 1
+    echo "$file"
 }
 
-# Removes the work folder after a clean run; keeps it, and says where, after a failure or when
-# KEEP (the caller's *_KEEP setting) is 1.
-remove_work() {
-    if [[ $FAILED -eq 0 && ${1:-0} != 1 ]]; then
-        rm -rf -- "$WORK"
-    else
-        echo "work folder kept: $WORK"
-    fi
+# Prints "r,g,b" (0..255) of the pixel at X,Y in FILE.
+pixel() {
+    local f="p{$2,$3}"
+    convert "$1" -format "%[fx:round(255*$f.r)],%[fx:round(255*$f.g)],%[fx:round(255*$f.b)]" info:
 }
 
-# Runs CLEANUP however the script ends, also on Ctrl-C and kill.
-on_exit() {
-    # shellcheck disable=SC2064 # the handler's name is meant to be fixed now
-    trap "$1" EXIT
-    trap 'exit 130' INT
-    trap 'exit 143' TERM
+# Prints the darkest channel value (0..1) of the W x H area at X,Y in FILE.
+darkest() {
+    convert "$1" -crop "$4x$5+$2+$3" +repage -format '%[fx:minima]' info:
 }

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
+#include <QResource>
+#include <QString>
+
+// The window icon in the sizes title bars and task bars show, built from raw RGBA pixels: a PNG
+// would load the image plugins and decode 256 pixels square before the window appears, which
+// costs more than building the window's layout. The pixels are packaging/icons/bmi-N.png's:
+//     convert packaging/icons/bmi-N.png -depth 8 RGBA:resources/bmi-N.rgba
+// Qt scales the nearest size for other uses.
+inline QIcon windowIcon()
+{
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64}) {
+        const QResource file(QStringLiteral(":/bmi-%1.rgba").arg(size));
+        // Stored uncompressed, so this points into the program rather than copying.
+        const QByteArray pixels = file.uncompressedData();
+        if (pixels.size() != qsizetype(size) * size * 4)
+            continue;
+        const QImage image(reinterpret_cast<const uchar *>(pixels.constData()), size, size,
+                           QImage::Format_RGBA8888);
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
+}

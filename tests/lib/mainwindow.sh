@@ -1,0 +1,208 @@
+# The program's main window as a user meets it on the screen: where its controls are, how values
+# are entered, what its result display shows. Source it after xsession.sh; it keeps MAIN, the
+# main window, and WIN_* its geometry.
+# shellcheck shell=bash disable=SC2034 # the variables are for the scripts that source this
+
+MAIN_TITLE='Raza ZAZ'
+HELP_TITLE='BMI - HIlfe'
+# Notices and error reports carry the program's name alone.
+NOTICE_TITLE='BMI'
+
+# Places as designed, in client pixels at 96 dpi: "x y width height". They are read from the
+# windows' layouts themselves, so that a control that moves there is found at its new place:
+# from the Qt Designer form in resources/ when there is one, else from the table of places in
+# the window's source (QRect NAME{x, y, width, height}).
+LAYOUT_ROOT=$(cd -- "${BASH_SOURCE[0]%/*}/../.." && pwd)
+
+# Prints "x y width height" of control NAME in layout FILE; of the form itself when NAME is
+# empty (in a table of places, the form is the QSize Fenster{width, height}).
+layout_place() {
+    local file=$1 name=$2
+    case $file in
+    *.ui)
+        awk -v name="$name" '
+            name == "" || index($0, "name=\"" name "\"") { inside = 1 }
+            inside {
+                line = $0
+                while (match(line, /<(x|y|width|height)>-?[0-9]+</)) {
+                    v = substr(line, RSTART, RLENGTH)
+                    line = substr(line, RSTART + RLENGTH)
+                    gsub(/[^0-9-]/, "", v)
+                    out = out (n++ ? " " : "") v
+                    if (n == 4) { print out; exit }
+                }
+            }' "$file"
+        ;;
+    *)
+        [[ -n $name ]] || { sed -n 's/.*QSize Fenster{\([0-9]*\), *\([0-9]*\)}.*/0 0 \1 \2/p' "$file"; return; }
+        sed -n "s/.*QRect $name{\([-0-9]*\), *\([-0-9]*\), *\([0-9]*\), *\([0-9]*\)}.*/\1 \2 \3 \4/p" "$file"
+        ;;
+    esac
+}
+
+# The layout of window STEM (u_bmi, u_hilfe).
+layout_file() {
+    if [[ -f $LAYOUT_ROOT/resources/$1.ui ]]; then
+        echo "$LAYOUT_ROOT/resources/$1.ui"
+    else
+        echo "$LAYOUT_ROOT/src/$1.cpp"
+    fi
+}
+
+# Sets array VARIABLE to control NAME's place in the layout of window STEM; stops the script
+# when the layout does not tell it, as every click would then miss.
+read_place() {
+    local variable=$1 stem=$2 name=$3 file place
+    file=$(layout_file "$stem")
+    place=$(layout_place "$file" "$name" | head -n 1)
+    if [[ ! $place =~ ^-?[0-9]+\ -?[0-9]+\ [0-9]+\ [0-9]+$ ]]; then
+        echo "no place for ${name:-the window} in $file" >&2
+        exit 2
+    fi
+    read -ra "${variable?}" <<<"$place"
+}
+
+read_place MAIN_FORM u_bmi ''
+MAIN_SIZE=("${MAIN_FORM[@]:2}")
+read_place HEIGHT_BOX u_bmi Ted_Groesse
+read_place CALCULATE_BUTTON u_bmi Btn_BMIBerechnen
+read_place QUIT_BUTTON u_bmi Btn_Ende
+read_place ABOUT_BUTTON u_bmi Btn_About
+read_place BMI_DISPLAY u_bmi Pan_BMI
+read_place CATEGORY_DISPLAY u_bmi Lbl_Art
+read_place HELP_BACK_BUTTON u_hilfe Btn_Zurueck
+
+# The middle of a place.
+middle() { echo $(($1 + $3 / 2)) $(($2 + $4 / 2)); }
+
+# shellcheck disable=SC2207 # two numbers
+HEIGHT_AT=($(middle "${HEIGHT_BOX[@]}"))
+# The calculate button keeps its left edge and sizes itself to its caption, so it is clicked
+# near that edge.
+CALCULATE_AT=($((CALCULATE_BUTTON[0] + 20)) $((CALCULATE_BUTTON[1] + CALCULATE_BUTTON[3] / 2)))
+# shellcheck disable=SC2207
+QUIT_AT=($(middle "${QUIT_BUTTON[@]}"))
+# shellcheck disable=SC2207
+ABOUT_AT=($(middle "${ABOUT_BUTTON[@]}"))
+# shellcheck disable=SC2207
+HELP_BACK_AT=($(middle "${HELP_BACK_BUTTON[@]}"))
+# Corners inside the category display, clear of its centred caption.
+CATEGORY_POINTS=(
+    $((CATEGORY_DISPLAY[0] + 4)) $((CATEGORY_DISPLAY[1] + 3))
+    $((CATEGORY_DISPLAY[0] + CATEGORY_DISPLAY[2] - 4)) $((CATEGORY_DISPLAY[1] + 3))
+    $((CATEGORY_DISPLAY[0] + 4)) $((CATEGORY_DISPLAY[1] + CATEGORY_DISPLAY[3] - 3))
+    $((CATEGORY_DISPLAY[0] + CATEGORY_DISPLAY[2] - 4)) $((CATEGORY_DISPLAY[1] + CATEGORY_DISPLAY[3] - 3))
+)
+# Inside the BMI display, clear of its bevel.
+BMI_TEXT_AREA=($((BMI_DISPLAY[0] + 4)) $((BMI_DISPLAY[1] + 4)) $((BMI_DISPLAY[2] - 8)) $((BMI_DISPLAY[3] - 8)))
+
+# The category display's colour for normal weight.
+NORMAL_WEIGHT=198,224,180
+
+# Writes a bmi.ini into folder DIR that puts the window at its usual place, with texts in
+# LANGUAGE (ENG).
+write_plain_ini() {
+    printf '%s\r\n' '[Init]' "FensterBreit=${MAIN_SIZE[0]}" "FensterHoehe=${MAIN_SIZE[1]}" \
+        'FensterLinks=1200' 'FensterOben=150' '' '[Language]' "Language=${2:-ENG}" >"$1/bmi.ini"
+}
+
+# The window has been drawn once its background at client 2,2 is no longer the black root.
+painted() {
+    local file colour
+    file=$(shot painted) || return 1
+    colour=$(pixel "$file" $((WIN_X + 2)) $((WIN_Y + 2)))
+    rm -f -- "$file"
+    [[ $colour != 0,0,0 ]]
+}
+
+# Starts the program in folder DIR and waits until its main window is drawn; MAIN gets the
+# window, WIN_* its geometry.
+open_main() {
+    local dir=$1
+    start_app "$dir"
+    if ! MAIN=$(wait_window "^$MAIN_TITLE" 30); then
+        fail "main window \"$MAIN_TITLE\" did not appear$(why_not_there)"
+        return 1
+    fi
+    if ! window_geometry "$MAIN"; then
+        fail "no geometry for the main window"
+        return 1
+    fi
+    if ! poll 15 painted; then
+        fail "main window was not drawn within 15 s"
+        return 1
+    fi
+}
+
+# The usual start of a case: folder DIR with a plain bmi.ini, a fresh X screen of SIZE and the
+# main window drawn on it.
+open_on_screen() {
+    local dir=$1 size=$2
+    mkdir -p "$dir"
+    write_plain_ini "$dir"
+    start_xvfb "$size" || { fail "no X server for $size"; return 1; }
+    open_main "$dir"
+}
+
+main_size_is_design() { ((WIN_W == MAIN_SIZE[0] && WIN_H == MAIN_SIZE[1])); }
+
+# Enters the four values; the weight box is reached by Shift+Tab from the height box, which
+# selects its whole content as keyboard entry does. Leaving a box commits it; an empty value
+# leaves its box as it is.
+enter_values() {
+    local weight=$1 height=$2 age=$3 sex=$4
+    focus_window "$MAIN" || fail "main window did not take the keyboard focus"
+    click "$MAIN" "${HEIGHT_AT[@]}"
+    xdo key shift+Tab
+    [[ -z $weight ]] || xdo type --delay 30 "$weight"
+    xdo key Tab
+    [[ -z $height ]] || xdo type --delay 30 "$height"
+    xdo key Tab
+    [[ -z $age ]] || xdo type --delay 30 "$age"
+    xdo key Tab
+    [[ -z $sex ]] || xdo type --delay 30 "$sex"
+    xdo key Tab
+}
+
+calculate() { click "$MAIN" "${CALCULATE_AT[@]}"; }
+
+# All sample points of the category display in screenshot FILE have COLOUR.
+category_is() {
+    local file=$1 colour=$2 i
+    for ((i = 0; i < ${#CATEGORY_POINTS[@]}; i += 2)); do
+        [[ $(pixel "$file" $((WIN_X + CATEGORY_POINTS[i])) $((WIN_Y + CATEGORY_POINTS[i + 1]))) == "$colour" ]] ||
+            return 1
+    done
+}
+
+# None of the sample points has COLOUR.
+category_not() {
+    local file=$1 colour=$2 i
+    for ((i = 0; i < ${#CATEGORY_POINTS[@]}; i += 2)); do
+        [[ $(pixel "$file" $((WIN_X + CATEGORY_POINTS[i])) $((WIN_Y + CATEGORY_POINTS[i + 1]))) != "$colour" ]] ||
+            return 1
+    done
+}
+
+# A fresh screenshot, kept in LAST_SHOT, shows normal weight.
+shows_normal_weight() {
+    LAST_SHOT=$(shot category) && category_is "$LAST_SHOT" "$NORMAL_WEIGHT"
+}
+
+# The darkest channel inside the white BMI display of screenshot FILE.
+bmi_darkest() {
+    darkest "$1" $((WIN_X + BMI_TEXT_AREA[0])) $((WIN_Y + BMI_TEXT_AREA[1])) \
+        "${BMI_TEXT_AREA[2]}" "${BMI_TEXT_AREA[3]}"
+}
+
+# Dark pixels inside the BMI display mean a value is shown there.
+bmi_shown() {
+    local v
+    v=$(bmi_darkest "$1") || return 1
+    awk -v v="$v" 'BEGIN { exit !(v < 0.5) }'
+}
+bmi_blank() {
+    local v
+    v=$(bmi_darkest "$1") || return 1
+    awk -v v="$v" 'BEGIN { exit !(v > 0.9) }'
+}
