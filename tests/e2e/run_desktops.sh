@@ -66,6 +66,12 @@ not_skipping_taskbar() { ! property "$1" _NET_WM_STATE | grep -q 'SKIP_TASKBAR\|
 # WIN_* is at X,Y.
 placed_at() { ((WIN_X == $1 && WIN_Y == $2)); }
 
+# Window ID's frame lies on a screen of WIDTH x HEIGHT; WIN_* is its frame.
+frame_on_screen() { window_geometry "$1" frame && on_screen "$2" "$3"; }
+
+# Window ID's client area is at X,Y; WIN_* is its client area.
+client_at() { window_geometry "$1" && placed_at "$2" "$3"; }
+
 # COUNT presses of Tab to the about button and Return on it; prints the help window.
 open_help_by_keys() {
     press_tab "$1"
@@ -89,9 +95,8 @@ under_window_manager() {
     check "$size: openbox framed the main window" poll 10 framed "$MAIN"
     check "$size: the window manager gave the main window the focus" poll 10 focused_on "$MAIN"
 
-    # The frame's place settles once the window manager has framed the window.
-    sleep 0.5
-    window_geometry "$MAIN" frame
+    # The place is corrected once the window manager has framed the window.
+    poll 5 frame_on_screen "$MAIN" "$width" "$height"
     check "$size: main window frame lies on the screen (at $WIN_X,$WIN_Y ${WIN_W}x${WIN_H})" \
         on_screen "$width" "$height"
     check "$size: main window is a normal window" type_is_normal "$MAIN"
@@ -112,8 +117,7 @@ under_window_manager() {
         return
     fi
     check "$size: openbox framed the help window" poll 10 framed "$help"
-    sleep 0.5
-    window_geometry "$help" frame
+    poll 5 frame_on_screen "$help" "$width" "$height"
     check "$size: help window frame lies on the screen (at $WIN_X,$WIN_Y ${WIN_W}x${WIN_H})" \
         on_screen "$width" "$height"
     check "$size: help window is over the main window" transient_for "$help" "$MAIN"
@@ -145,6 +149,7 @@ scaled() {
     start_xvfb "$size" || { fail "$what: no X server"; return; }
     set_desktop_dpi "$dpi"
     QT_SCALE_FACTOR=$factor open_main "$dir" || return
+    poll 5 client_at "$MAIN" "${MAIN_PLACE[@]}"
 
     local want_w want_h
     want_w=$(awk -v w="${MAIN_SIZE[0]}" -v s="$scale" 'BEGIN { printf "%d", w * s + 0.5 }')
@@ -165,7 +170,7 @@ scaled() {
         fail "$what: Return on the about button did not open the help window"
         return
     fi
-    poll 5 window_geometry "$help"
+    poll 5 client_at "$help" "${HELP_PLACE[@]}"
     check "$what: help window at ${HELP_PLACE[0]},${HELP_PLACE[1]} (is $WIN_X,$WIN_Y)" \
         placed_at "${HELP_PLACE[@]}"
     focus_window "$help" || true
