@@ -44,7 +44,7 @@ QJsonObject screenDescription()
         .toObject();
 }
 
-// Physical pixels: the frame's place and size, the client area's size and the screen's area.
+// In physical pixels: the window with its frame, and its client area alone.
 struct Placed {
     QRect frame;
     QSize client;
