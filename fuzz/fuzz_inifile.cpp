@@ -20,6 +20,7 @@
 #include <QList>
 #include <QRegularExpression>
 #include <QString>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -47,12 +48,24 @@ const QString Missing = QStringLiteral("\n(missing)");
 
 // --- Properties of the result, judged without a second reader of the format ---
 
-// The lines under any line break, after a leading UTF-8 byte-order mark, which the format
-// keeps in front of the first line.
-QList<QByteArray> rawLines(QByteArray content)
+// The file's text: after a leading UTF-8 byte-order mark, which the format keeps in front of the
+// first line; after a UTF-16 one, the UTF-8 that the UTF-16 stands for.
+QByteArray asText(const QByteArray &content)
 {
-    if (content.startsWith("\xEF\xBB\xBF"))
-        content.remove(0, 3);
+    static const QByteArray LittleEndian("\xFF\xFE");
+    static const QByteArray BigEndian("\xFE\xFF");
+    if (content.startsWith(LittleEndian) || content.startsWith(BigEndian)) {
+        QStringDecoder decoder(content.startsWith(LittleEndian) ? QStringDecoder::Utf16LE
+                                                                : QStringDecoder::Utf16BE);
+        return QString(decoder(QByteArrayView(content).sliced(LittleEndian.size()))).toUtf8();
+    }
+    return content.startsWith("\xEF\xBB\xBF") ? content.mid(3) : content;
+}
+
+// The lines of the file's text under any line break.
+QList<QByteArray> rawLines(const QByteArray &file)
+{
+    QByteArray content = asText(file);
     content.replace("\r\n", "\n").replace('\r', '\n');
     QList<QByteArray> result = content.split('\n');
     if (result.back().isEmpty())
@@ -247,7 +260,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return context() + QStringLiteral("\n  became ") + fuzz::visible(once);
     };
 
-    FUZZ_CHECK(everyLineEndsWithCrLf(once), onceContext());
+    FUZZ_CHECK(everyLineEndsWithCrLf(asText(once)), onceContext());
     FUZZ_CHECK(commentLines(once) == commentLines(original),
                onceContext() + QStringLiteral("\n  and lost, gained or moved a comment line"));
 

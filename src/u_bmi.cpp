@@ -95,12 +95,10 @@ TF_RazaZAZ::TF_RazaZAZ(QWidget *parent)
     : QWidget(parent)
 {
     setupUi(this);
-    // A normal top-level window: a tool window has no taskbar button and no Alt+Tab entry on
-    // Windows. The thin border of a fixed-size window there; elsewhere Qt ignores that hint.
+    // A normal window, so that taskbars and the window switcher list it; a close box only. On
+    // Windows the thin border of a fixed-size window; elsewhere Qt ignores that hint.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    // Closing the main window must end the program, whatever kind of window it is.
-    setAttribute(Qt::WA_QuitOnClose);
 
     // A form stores fonts in points; this window is designed with character heights in
     // pixels, so its fonts are set here.
@@ -179,7 +177,7 @@ void TF_RazaZAZ::Btn_EndeClick()
 
 void TF_RazaZAZ::Btn_AboutClick()
 {
-    TF_Hilfe F_Hilfe;
+    TF_Hilfe F_Hilfe(this); // over the main window, for the window manager too
     F_Hilfe.exec();
 }
 

@@ -6,6 +6,7 @@
 #include "platform/screen.h"
 #include "platform/shutdownflag.h"
 #include "platform/tonedevice.h"
+#include "platform/toolkittexts.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -89,6 +90,16 @@ qint32 Fensterwert(const platform::IniFile &ini, const QString &schluessel)
     return platform::NumberConversion::tryToInt(text).value_or(0);
 }
 
+// Qt's own texts follow the chosen table; without one, the desktop's language.
+QLocale Werkzeugsprache(const QString &Sprache)
+{
+    if (Sprache == QLatin1String("DEU"))
+        return QLocale(QLocale::German, QLocale::Germany);
+    if (Sprache == QLatin1String("ENG"))
+        return QLocale(QLocale::English, QLocale::UnitedStates);
+    return QLocale::system();
+}
+
 QString Systemsprache()
 {
     return QLocale::system().language() == QLocale::German ? QStringLiteral("DEU")
@@ -140,6 +151,7 @@ bool Programm_Start()
 
     Sprache = ini.readString(AbschnittSprache, SchluesselSprache, QString()).left(3);
     Texte_Waehlen(Sprache);
+    platform::ToolkitTexts::follow(Werkzeugsprache(Sprache));
     return true;
 }
 

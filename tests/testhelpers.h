@@ -5,6 +5,7 @@
 #include "platform/separators.h"
 #include "platform/shutdownflag.h"
 #include "platform/tonedevice.h"
+#include "platform/toolkittexts.h"
 #include "u_bmi.h"
 #include "u_start.h"
 
@@ -39,6 +40,7 @@ inline void resetProgramState()
     platform::Screen::overridePrimarySize(std::nullopt);
     Texte = TTexte{};
     Texte_Waehlen(QStringLiteral("DEU"));
+    platform::ToolkitTexts::follow(QLocale(QLocale::German, QLocale::Germany));
 }
 
 // A fresh temporary folder as the working folder, where the program keeps

@@ -42,7 +42,7 @@ private slots:
 void TestApplication::escapedErrorIsReportedAndTheProgramGoesOn()
 {
     QMessageBox *seen = nullptr;
-    QString title, text;
+    QString title, text, ok, abort;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
     QTimer::singleShot(0, this, [&] {
@@ -50,6 +50,8 @@ void TestApplication::escapedErrorIsReportedAndTheProgramGoesOn()
         QVERIFY(seen);
         title = seen->windowTitle();
         text = seen->text();
+        ok = seen->button(QMessageBox::Ok)->text();
+        abort = seen->button(QMessageBox::Abort)->text();
         icon = seen->icon();
         buttons = seen->standardButtons();
         QTest::mouseClick(seen->button(QMessageBox::Ok), Qt::LeftButton);
@@ -64,8 +66,10 @@ void TestApplication::escapedErrorIsReportedAndTheProgramGoesOn()
     QCOMPARE(icon, QMessageBox::Critical);
     QCOMPARE(buttons, QMessageBox::Ok | QMessageBox::Abort);
     QVERIFY(text.startsWith(QLatin1String("\"12 \" is an invalid integer.\n\n")));
-    QVERIFY(text.contains(QLatin1String("OK")));
-    QVERIFY(text.contains(QLatin1String("Abort")));
+    // The advice names the buttons as they are shown.
+    const QString advice = text.section(QStringLiteral("\n\n"), 1);
+    QVERIFY2(advice.contains(ok), qPrintable(advice));
+    QVERIFY2(advice.contains(abort), qPrintable(advice));
 }
 
 void TestApplication::messageDialogLooksAsPromised()

@@ -55,6 +55,11 @@ private slots:
     void loeschenBehaeltGewicht();
     void knopfdruckOhneFokuswechselUebernimmtGewicht();
     void hilfeFensterOeffnetUndSchliesst();
+    void sofortTippen();
+    void tastenDrueckenKnoepfe_data();
+    void tastenDrueckenKnoepfe();
+    void enterImEingabefeldTutNichts_data();
+    void enterImEingabefeldTutNichts();
     void endeSchliesstFenster();
     void schliessenWaehrendTon();
     void zugaenglichkeit();
@@ -347,8 +352,9 @@ void TestHauptfenster::umwandlungsfehlerLaesstWerteStehen()
     berechnen();
 
     QCOMPARE(m_log,
-             Protokoll{"error \"\" is an invalid float.\n\nPress OK to continue; the program "
-                       "keeps everything as it stood.\nPress Abort to end the program now."});
+             Protokoll{u"error \"\" is an invalid float.\n\nDrücke OK, um weiterzumachen; das "
+                       u"Programm behält alles, wie es war.\nDrücke Abbrechen, um das Programm "
+                       u"sofort zu beenden."_s});
     QCOMPARE(Alter, 30);
     QVERIFY(!Fehler_Alter);
     QCOMPARE(m_fenster.child<QLabel>("Lbl_BMI")->text(), QStringLiteral("24,7"));
@@ -431,6 +437,120 @@ void TestHauptfenster::hilfeFensterOeffnetUndSchliesst()
     QVERIFY(m_fenster.window()->isVisible());
 }
 
+void TestHauptfenster::sofortTippen()
+{
+    m_fenster.show();
+
+    // Right after the window opens, with no click or Tab first.
+    const auto tippen = [](const QString &text) {
+        QTest::keyClicks(QApplication::focusWidget(), text);
+    };
+    const auto taste = [](Qt::Key key) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+    };
+    tippen(u"80"_s);
+    taste(Qt::Key_Tab);
+    tippen(u"180"_s);
+    taste(Qt::Key_Tab);
+    tippen(u"30"_s);
+    taste(Qt::Key_Tab);
+    tippen(u"m"_s);
+    taste(Qt::Key_Tab);
+    taste(Qt::Key_Space);
+
+    QCOMPARE(m_log, Protokoll{});
+    QCOMPARE(m_fenster.child<QLabel>("Lbl_BMI")->text(), u"24,7"_s);
+}
+
+void TestHauptfenster::tastenDrueckenKnoepfe_data()
+{
+    QTest::addColumn<int>("taste");
+    QTest::addColumn<Qt::KeyboardModifiers>("zusatz");
+    QTest::addColumn<QString>("knopf");
+
+    for (const auto &[name, taste, zusatz] :
+         {std::tuple{"Return", Qt::Key_Return, Qt::KeyboardModifiers()},
+          std::tuple{"keypad Enter", Qt::Key_Enter, Qt::KeyboardModifiers(Qt::KeypadModifier)}}) {
+        for (const char *knopf : {"Btn_BMIBerechnen", "Btn_Loeschen", "Btn_Ende", "Btn_About"})
+            QTest::addRow("%s on %s", name, knopf)
+                << int(taste) << zusatz << QString::fromLatin1(knopf);
+    }
+}
+
+void TestHauptfenster::tastenDrueckenKnoepfe()
+{
+    QFETCH(int, taste);
+    QFETCH(Qt::KeyboardModifiers, zusatz);
+    QFETCH(QString, knopf);
+    m_fenster.show();
+    m_fenster.enter({"80", "180", "30", "m"});
+    if (knopf == u"Btn_Loeschen")
+        berechnen();
+    // The help window's back button takes the same key; should it not, the button is clicked.
+    bool zurueckMitTaste = false;
+    m_antwort->onOtherDialog([&](QWidget *hilfe) {
+        QWidget *zurueck = hilfe->findChild<QWidget *>(u"Btn_Zurueck"_s);
+        if (QApplication::focusWidget() == zurueck)
+            QTest::keyClick(zurueck, Qt::Key(taste), zusatz);
+        zurueckMitTaste = !hilfe->isVisible();
+        if (!zurueckMitTaste)
+            pressBack(hilfe);
+    });
+
+    // Tab on to the button, as the user does.
+    while (QApplication::focusWidget()->objectName() != knopf)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(taste), zusatz);
+
+    const QString bmi = m_fenster.child<QLabel>("Lbl_BMI")->text();
+    if (knopf == u"Btn_BMIBerechnen") {
+        QCOMPARE(bmi, u"24,7"_s);
+    } else if (knopf == u"Btn_Loeschen") {
+        QVERIFY(bmi.isEmpty());
+        QVERIFY(m_fenster.child<QLineEdit>("Ted_Groesse")->text().isEmpty());
+    } else if (knopf == u"Btn_Ende") {
+        QVERIFY(!m_fenster.window()->isVisible());
+    } else {
+        QCOMPARE(m_log, Protokoll{u"dialog BMI - HIlfe"_s});
+        QVERIFY(zurueckMitTaste);
+    }
+    if (knopf != u"Btn_About")
+        QCOMPARE(m_log, Protokoll{});
+}
+
+void TestHauptfenster::enterImEingabefeldTutNichts_data()
+{
+    QTest::addColumn<QString>("feld");
+    QTest::addColumn<int>("taste");
+
+    for (const char *feld : {"MaE_Gewicht", "Ted_Groesse", "Ted_Alter", "Ted_Geschlecht"}) {
+        QTest::addRow("Return in %s", feld) << QString::fromLatin1(feld) << int(Qt::Key_Return);
+        QTest::addRow("Enter in %s", feld) << QString::fromLatin1(feld) << int(Qt::Key_Enter);
+    }
+}
+
+void TestHauptfenster::enterImEingabefeldTutNichts()
+{
+    QFETCH(QString, feld);
+    QFETCH(int, taste);
+    m_fenster.show();
+    m_fenster.enter({"80", "180", "30", "m"});
+    while (QApplication::focusWidget()->objectName() != feld)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    auto *box = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(box);
+    const QString vorher = box->displayText();
+
+    QTest::keyClick(box, Qt::Key(taste));
+    QTest::qWait(50); // a dialog would open from a pending event
+
+    QCOMPARE(m_log, Protokoll{});
+    QCOMPARE(QApplication::focusWidget(), box);
+    QCOMPARE(box->displayText(), vorher);
+    QVERIFY(m_fenster.child<QLabel>("Lbl_BMI")->text().isEmpty());
+    QVERIFY(m_fenster.window()->isVisible());
+}
+
 void TestHauptfenster::endeSchliesstFenster()
 {
     m_fenster.show();
@@ -439,6 +559,10 @@ void TestHauptfenster::endeSchliesstFenster()
 
     QVERIFY(!m_fenster.window()->isVisible());
     QVERIFY(m_fenster.window()->testAttribute(Qt::WA_QuitOnClose));
+    // A normal window, listed by taskbars, with a close box only.
+    QCOMPARE(m_fenster.window()->windowType(), Qt::Window);
+    QVERIFY(!(m_fenster.window()->windowFlags() &
+              (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     QVERIFY(platform::ShutdownFlag::isSet());
 }
 

@@ -17,6 +17,8 @@ private slots:
     void texte();
     void aufbau();
     void zurueckSchliesst();
+    void tasteDruecktZurueck_data();
+    void tasteDruecktZurueck();
     void versionsnummer();
 };
 
@@ -84,6 +86,38 @@ void TestHilfe::zurueckSchliesst()
 
     QCOMPARE(hilfe.exec(), int(QDialog::Rejected));
     QVERIFY(!hilfe.isVisible());
+}
+
+void TestHilfe::tasteDruecktZurueck_data()
+{
+    QTest::addColumn<int>("taste");
+    QTest::addColumn<Qt::KeyboardModifiers>("zusatz");
+
+    QTest::newRow("Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers();
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter)
+                                  << Qt::KeyboardModifiers(Qt::KeypadModifier);
+    QTest::newRow("Space") << int(Qt::Key_Space) << Qt::KeyboardModifiers();
+}
+
+void TestHilfe::tasteDruecktZurueck()
+{
+    QFETCH(int, taste);
+    QFETCH(Qt::KeyboardModifiers, zusatz);
+    TF_Hilfe hilfe;
+    QWidget *fokus = nullptr;
+    QTimer::singleShot(0, &hilfe, [&] {
+        // The window opens with the focus on its only button.
+        QVERIFY(QTest::qWaitForWindowActive(&hilfe));
+        fokus = QApplication::focusWidget();
+        QVERIFY(fokus);
+        QTest::keyClick(fokus, Qt::Key(taste), zusatz);
+    });
+
+    // Should the key do nothing, the window still ends, as not rejected.
+    QTimer::singleShot(5000, &hilfe, [&] { hilfe.accept(); });
+
+    QCOMPARE(hilfe.exec(), int(QDialog::Rejected));
+    QCOMPARE(fokus, hilfe.findChild<QWidget *>(u"Btn_Zurueck"_s));
 }
 
 void TestHilfe::versionsnummer()

@@ -53,6 +53,8 @@ private slots:
     void rewritesAsExpected();
     void reads_data();
     void reads();
+    void readsUtf16_data();
+    void readsUtf16();
     void missingFileReadsDefaults();
     void refusesLockedFile_data();
     void refusesLockedFile();
@@ -93,6 +95,14 @@ void TestIniFile::rewritesAsExpected_data()
     QTest::newRow("byte-order mark kept, first section still found")
         << u"bom.ini"_s << QList<QStringList>{{"Init", "ScreenWidth", "1280"}}
         << u"bom.expected.ini"_s;
+    QTest::newRow("UTF-16 little endian stays so, mark and all")
+        << u"utf16le.ini"_s
+        << QList<QStringList>{{"Init", "ScreenHeight", "1024"}, {"Language", "Comment", u"Größe"_s}}
+        << u"utf16le.expected.ini"_s;
+    QTest::newRow("UTF-16 big endian stays so, mark and all")
+        << u"utf16be.ini"_s
+        << QList<QStringList>{{"Init", "ScreenHeight", "1024"}, {"Language", "Comment", u"Größe"_s}}
+        << u"utf16be.expected.ini"_s;
     QTest::newRow("comments without a section stay on top")
         << u"commentsonly.ini"_s << QList<QStringList>{{"Init", "X", "1"}}
         << u"commentsonly.expected.ini"_s;
@@ -169,6 +179,23 @@ void TestIniFile::reads()
     const IniFile ini(fixture("read.ini"));
     QVERIFY(ini.existed());
     QCOMPARE(ini.readString(section, key, "default"), expected);
+}
+
+void TestIniFile::readsUtf16_data()
+{
+    QTest::addColumn<QString>("file");
+
+    QTest::newRow("little endian") << u"utf16le.ini"_s;
+    QTest::newRow("big endian") << u"utf16be.ini"_s;
+}
+
+void TestIniFile::readsUtf16()
+{
+    QFETCH(QString, file);
+
+    const IniFile ini(fixture(file));
+    QCOMPARE(ini.readString("Language", "Language", "default"), "ENG");
+    QCOMPARE(ini.readString("init", "FensterBreit", "default"), "417");
 }
 
 void TestIniFile::missingFileReadsDefaults()

@@ -1,5 +1,8 @@
 #include "platform/maskedweightedit.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -10,6 +13,7 @@
 #include <QTest>
 #include <QTestEventList>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -20,6 +24,7 @@ namespace {
 
 enum class Leave { Tab, Backtab, Mouse, Shortcut, Other, AnotherWindow, Popup };
 enum class Enter { Tab, Backtab, Shortcut, Mouse, Other };
+enum class Paste { Keyboard, ContextMenu, MiddleClick };
 
 // Counts the Escape presses that reach the watched object, as a dialog would see them.
 class EscapeCounter : public QObject {
@@ -51,10 +56,14 @@ private slots:
     void shortcutsAreNotTyping();
     void refusesForeignDigits_data();
     void refusesForeignDigits();
+    void pasting_data();
+    void pasting();
     void setWeightText_data();
     void setWeightText();
     void enteringSelectsAll_data();
     void enteringSelectsAll();
+    void typingAsTheWindowOpens_data();
+    void typingAsTheWindowOpens();
     void escapeRestoresFocusInText_data();
     void escapeRestoresFocusInText();
     void escapeIsConsumed();
@@ -206,6 +215,67 @@ void TestMaskedWeightEdit::refusesForeignDigits()
     QCOMPARE(m_box->weightText(), QStringLiteral("80 , "));
 }
 
+void TestMaskedWeightEdit::pasting_data()
+{
+    QTest::addColumn<Paste>("way");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("ascii digits taken") << Paste::Keyboard << u"75"_s << u"75 , "_s;
+    QTest::newRow("fullwidth digits refused") << Paste::Keyboard << u"\uff17\uff15"_s << u"12 ,3"_s;
+    QTest::newRow("arabic-indic digits refused")
+        << Paste::Keyboard << u"\u0668\u0660"_s << u"12 ,3"_s;
+    QTest::newRow("one foreign digit refuses all") << Paste::Keyboard << u"7\u0668"_s << u"12 ,3"_s;
+    QTest::newRow("context menu, ascii") << Paste::ContextMenu << u"75"_s << u"75 , "_s;
+    QTest::newRow("context menu, fullwidth")
+        << Paste::ContextMenu << u"\uff17\uff15"_s << u"12 ,3"_s;
+    QTest::newRow("middle click, ascii") << Paste::MiddleClick << u"75"_s << u"75 ,3"_s;
+    QTest::newRow("middle click, arabic-indic")
+        << Paste::MiddleClick << u"\u0668\u0660"_s << u"12 ,3"_s;
+}
+
+void TestMaskedWeightEdit::pasting()
+{
+    QFETCH(Paste, way);
+    QFETCH(QString, pasted);
+    QFETCH(QString, expected);
+
+    m_box->setWeightText(QStringLiteral("12,3"));
+    QVERIFY(tabIn());
+    QClipboard *clipboard = QApplication::clipboard();
+    switch (way) {
+    case Paste::Keyboard:
+        clipboard->setText(pasted);
+        QTest::keyClick(m_box, Qt::Key_V, Qt::ControlModifier);
+        break;
+    case Paste::ContextMenu: {
+        clipboard->setText(pasted);
+        // The menu the user opens with the right button, and its Paste entry.
+        std::unique_ptr<QMenu> menu(m_box->createStandardContextMenu());
+        // The entry that names the paste shortcut, whatever the language of its text.
+        const QString pasteKeys =
+            u'\t' + QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+        const QList<QAction *> entries = menu->actions();
+        const auto paste = std::ranges::find_if(
+            entries, [&](const QAction *entry) { return entry->text().endsWith(pasteKeys); });
+        QVERIFY(paste != entries.end());
+        QVERIFY((*paste)->isEnabled());
+        (*paste)->trigger();
+        break;
+    }
+    case Paste::MiddleClick:
+        if (!clipboard->supportsSelection())
+            QSKIP("This platform has no selection to paste with the middle button");
+        clipboard->setText(pasted, QClipboard::Selection);
+        QTest::mouseClick(m_box, Qt::MiddleButton, {}, QPoint(1, m_box->height() / 2));
+        break;
+    }
+    QCOMPARE(m_box->weightText(), expected);
+    // Leaving the box keeps it so.
+    QTest::keyClick(m_box, Qt::Key_Tab);
+    QCOMPARE(m_box->weightText(), expected);
+}
+
 void TestMaskedWeightEdit::setWeightText_data()
 {
     QTest::addColumn<QString>("text");
@@ -285,6 +355,55 @@ void TestMaskedWeightEdit::enteringSelectsAll()
 
     QTest::keyClicks(m_box, "5");
     QCOMPARE(m_box->weightText(), selectsAll ? QStringLiteral("5  , ") : QStringLiteral("523,4"));
+}
+
+void TestMaskedWeightEdit::typingAsTheWindowOpens_data()
+{
+    QTest::addColumn<bool>("fromAnotherWindow");
+
+    QTest::newRow("window opens") << false;
+    QTest::newRow("window comes back to the front") << true;
+}
+
+void TestMaskedWeightEdit::typingAsTheWindowOpens()
+{
+    QFETCH(bool, fromAnotherWindow);
+
+    // A window of its own whose focus is the box from the start, preloaded as the calculator is.
+    QWidget window;
+    auto *layout = new QHBoxLayout(&window);
+    auto *box = new MaskedWeightEdit;
+    auto *neighbour = new QLineEdit;
+    layout->addWidget(box);
+    layout->addWidget(neighbour);
+    box->setWeightText(QStringLiteral("0,0"));
+    box->setFocus();
+    m_window->hide();
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(box->hasFocus());
+
+    QWidget anotherWindow;
+    if (fromAnotherWindow) {
+        QTest::keyClicks(box, "12");
+        anotherWindow.show();
+        anotherWindow.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&anotherWindow));
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(box->hasFocus());
+    }
+
+    QTest::keyClicks(box, "80");
+    QCOMPARE(box->weightText(), QStringLiteral("80 , "));
+    // A click still places the cursor where the user clicked.
+    QTest::mouseClick(neighbour, Qt::LeftButton);
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(1, box->height() / 2));
+    QVERIFY(box->hasFocus());
+    QVERIFY(!box->hasSelectedText());
+    QTest::keyClicks(box, "5");
+    QCOMPARE(box->weightText(), QStringLiteral("50 , "));
 }
 
 void TestMaskedWeightEdit::escapeRestoresFocusInText_data()

@@ -1,3 +1,4 @@
+#include "platform/errorreport.h"
 #include "platform/screen.h"
 #include "platform/shutdownflag.h"
 #include "testhelpers.h"
@@ -5,7 +6,10 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
+#include <QPushButton>
 #include <QSize>
 
 using namespace Qt::StringLiterals;
@@ -48,8 +52,13 @@ private slots:
     void bildschirmgroesse();
     void einstellungsdatei_data();
     void einstellungsdatei();
+    void utf16DateiBleibtUtf16_data();
+    void utf16DateiBleibtUtf16();
     void fehlendeDateiWirdAngelegt();
     void schreibgeschuetzteDateiBleibt();
+
+    void qtTexteFolgenDerSprache_data();
+    void qtTexteFolgenDerSprache();
 
     void meldung_data();
     void meldung();
@@ -233,6 +242,30 @@ void TestStart::einstellungsdatei()
     QCOMPARE(Texte.Txt_Titel, titel);
 }
 
+void TestStart::utf16DateiBleibtUtf16_data()
+{
+    QTest::addColumn<QString>("vorlage");
+    QTest::addColumn<QString>("titel");
+
+    QTest::newRow("little endian, English") << u"start-utf16le"_s << u"Your Body Mass Index"_s;
+    QTest::newRow("big endian, German") << u"start-utf16be"_s << u"Dein Body Mass Index"_s;
+}
+
+void TestStart::utf16DateiBleibtUtf16()
+{
+    QFETCH(QString, vorlage);
+    QFETCH(QString, titel);
+    const QString vorlagen = QStringLiteral(INI_FIXTURES_DIR "/");
+    QVERIFY(QFile::copy(vorlagen + vorlage + QLatin1String(".ini"), QStringLiteral("bmi.ini")));
+    QFile::setPermissions(QStringLiteral("bmi.ini"), QFile::ReadOwner | QFile::WriteOwner);
+
+    QVERIFY(Programm_Start());
+
+    QCOMPARE(lesen(QStringLiteral("bmi.ini")),
+             lesen(vorlagen + vorlage + QLatin1String(".expected.ini")));
+    QCOMPARE(Texte.Txt_Titel, titel);
+}
+
 void TestStart::fehlendeDateiWirdAngelegt()
 {
     QVERIFY(Programm_Start());
@@ -255,6 +288,62 @@ void TestStart::schreibgeschuetzteDateiBleibt()
     QCOMPARE(lesen(QStringLiteral("bmi.ini")), vorher);
     QCOMPARE(Fenster_Breit, 16);
     QCOMPARE(Texte.Txt_Titel, QStringLiteral("Your Body Mass Index"));
+}
+
+void TestStart::qtTexteFolgenDerSprache_data()
+{
+    QTest::addColumn<QByteArray>("sprache");
+    QTest::addColumn<bool>("deutsch");
+
+    const bool desktopDeutsch = QLocale::system().language() == QLocale::German;
+    QTest::newRow("DEU") << "DEU"_ba << true;
+    QTest::newRow("ENG") << "ENG"_ba << false;
+    QTest::newRow("empty table follows the desktop") << ""_ba << desktopDeutsch;
+    QTest::newRow("unknown table follows the desktop") << "FRA"_ba << desktopDeutsch;
+}
+
+void TestStart::qtTexteFolgenDerSprache()
+{
+    QFETCH(QByteArray, sprache);
+    QFETCH(bool, deutsch);
+    // Another language first, so that the one chosen must replace it.
+    schreiben(u"bmi.ini"_s, "[Language]\r\nLanguage=" + QByteArray(deutsch ? "ENG" : "DEU"));
+    QVERIFY(Programm_Start());
+    schreiben(u"bmi.ini"_s, "[Language]\r\nLanguage=" + sprache + "\r\n");
+
+    QVERIFY(Programm_Start());
+
+    // The menu the right button opens on an edit box.
+    QLineEdit feld;
+    const std::unique_ptr<QMenu> menue(feld.createStandardContextMenu());
+    QStringList eintraege;
+    for (const QAction *eintrag : menue->actions())
+        eintraege << eintrag->text().section(u'\t', 0, 0);
+    const QStringList erwartet = deutsch ? QStringList{u"&Rückgängig"_s, u"Einf&ügen"_s}
+                                         : QStringList{u"&Undo"_s, u"&Paste"_s};
+    for (const QString &text : erwartet)
+        QVERIFY2(eintraege.contains(text), qPrintable(eintraege.join(u" | ")));
+
+    // The error report as the user sees it: its buttons and the advice that names them.
+    QStringList knoepfe;
+    QString bericht;
+    QTimer::singleShot(0, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        for (QAbstractButton *knopf : box->buttons())
+            knoepfe << knopf->text();
+        bericht = box->text();
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    QCOMPARE(platform::ErrorReport::show(u"Fehler"_s), platform::ErrorReport::Choice::Continue);
+    knoepfe.sort();
+    QCOMPARE(knoepfe,
+             deutsch ? QStringList({u"Abbrechen"_s, u"OK"_s}) : QStringList({u"Abort"_s, u"OK"_s}));
+    QCOMPARE(bericht.section(u'\n', 2),
+             deutsch ? u"Drücke OK, um weiterzumachen; das Programm behält alles, wie es war.\n"
+                       u"Drücke Abbrechen, um das Programm sofort zu beenden."_s
+                     : u"Press OK to continue; the program keeps everything as it stood.\n"
+                       u"Press Abort to end the program now."_s);
 }
 
 void TestStart::meldung_data()

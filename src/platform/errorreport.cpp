@@ -1,18 +1,43 @@
 #include "platform/errorreport.h"
 
 #include "platform/shutdownflag.h"
+#include "platform/toolkittexts.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
 
 #include <cstdlib>
 
 namespace platform {
 
 namespace {
-const char *const Advice = "Press OK to continue; the program keeps everything as it stood.\n"
-                           "Press Abort to end the program now.";
+
+// %1 and %2 are the buttons' captions, as Qt shows them in the same language.
+const char *const EnglishAdvice =
+    "Press %1 to continue; the program keeps everything as it stood.\n"
+    "Press %2 to end the program now.";
+const char *const GermanAdvice =
+    "Drücke %1, um weiterzumachen; das Programm behält alles, wie es war.\n"
+    "Drücke %2, um das Programm sofort zu beenden.";
+
+QString caption(const QMessageBox &box, QMessageBox::StandardButton which)
+{
+    QString text = box.button(which)->text();
+    // The mnemonic marker is not part of the name the user reads.
+    text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    return text;
 }
+
+QString advice(const QMessageBox &box)
+{
+    const bool german = ToolkitTexts::locale().language() == QLocale::German;
+    return QString::fromUtf8(german ? GermanAdvice : EnglishAdvice)
+        .arg(caption(box, QMessageBox::Ok), caption(box, QMessageBox::Abort));
+}
+
+} // namespace
 
 ErrorReport::Choice ErrorReport::show(const QString &message)
 {
@@ -21,8 +46,8 @@ ErrorReport::Choice ErrorReport::show(const QString &message)
     box.setWindowTitle(QCoreApplication::applicationName());
     box.setIcon(QMessageBox::Critical);
     box.setTextFormat(Qt::PlainText);
-    box.setText(message + QLatin1String(".\n\n") + QLatin1String(Advice));
     box.setStandardButtons(QMessageBox::Ok | QMessageBox::Abort);
+    box.setText(message + QLatin1String(".\n\n") + advice(box));
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);

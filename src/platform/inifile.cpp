@@ -4,6 +4,8 @@
 #include <QFileDevice>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -108,6 +110,12 @@ bool mayReplace(const QFileInfo &info)
     return info.isWritable() && hasAnyWriteBit(info);
 }
 #endif
+
+// Windows editors may start the file with a byte-order mark; it must not hide the first
+// section, and it stays where it was.
+const QByteArray Utf8Mark("\xEF\xBB\xBF");
+const QByteArray Utf16LittleEndianMark("\xFF\xFE");
+const QByteArray Utf16BigEndianMark("\xFE\xFF");
 
 std::function<void()> &beforeSaveHook()
 {
@@ -222,15 +230,52 @@ void IniFile::rebase(const QByteArray &content)
     m_unreadable = false;
 }
 
+QByteArray IniFile::decode(const QByteArray &content)
+{
+    const auto fromUtf16 = [&](QStringDecoder::Encoding byteOrder) {
+        QStringDecoder decoder(byteOrder);
+        const QString text = decoder(QByteArrayView(content).sliced(Utf16LittleEndianMark.size()));
+        return text.toUtf8();
+    };
+    if (content.startsWith(Utf8Mark)) {
+        m_encoding = Encoding::Utf8WithMark;
+        return content.mid(Utf8Mark.size());
+    }
+    if (content.startsWith(Utf16LittleEndianMark)) {
+        m_encoding = Encoding::Utf16LittleEndian;
+        return fromUtf16(QStringDecoder::Utf16LE);
+    }
+    if (content.startsWith(Utf16BigEndianMark)) {
+        m_encoding = Encoding::Utf16BigEndian;
+        return fromUtf16(QStringDecoder::Utf16BE);
+    }
+    m_encoding = Encoding::Plain;
+    return content;
+}
+
+QByteArray IniFile::encode(const QByteArray &text) const
+{
+    const auto toUtf16 = [&](QStringEncoder::Encoding byteOrder) {
+        QStringEncoder encoder(byteOrder);
+        return QByteArray(encoder(QString::fromUtf8(text)));
+    };
+    switch (m_encoding) {
+    case Encoding::Plain:
+        break;
+    case Encoding::Utf8WithMark:
+        return Utf8Mark + text;
+    case Encoding::Utf16LittleEndian:
+        return Utf16LittleEndianMark + toUtf16(QStringEncoder::Utf16LE);
+    case Encoding::Utf16BigEndian:
+        return Utf16BigEndianMark + toUtf16(QStringEncoder::Utf16BE);
+    }
+    return text;
+}
+
 void IniFile::parse(const QByteArray &content)
 {
-    // Windows editors may start the file with a UTF-8 byte-order mark; it
-    // must not hide the first section, and it stays where it was.
-    static const QByteArray ByteOrderMark("\xEF\xBB\xBF");
-    m_byteOrderMark = content.startsWith(ByteOrderMark);
     Section *current = nullptr;
-    for (const QByteArray &line :
-         splitLines(m_byteOrderMark ? content.mid(ByteOrderMark.size()) : content)) {
+    for (const QByteArray &line : splitLines(decode(content))) {
         const QByteArray trimmed = trimBlanks(line);
         if (trimmed.startsWith(';')) {
             if (current)
@@ -268,8 +313,6 @@ QByteArray IniFile::render() const
 {
     static const QByteArray newline("\r\n");
     QByteArray out;
-    if (m_byteOrderMark)
-        out += "\xEF\xBB\xBF";
     for (const QByteArray &comment : m_topComments)
         out += comment + newline;
     bool first = true;
@@ -285,7 +328,7 @@ QByteArray IniFile::render() const
                 out += entry.text + '=' + entry.value + newline;
         }
     }
-    return out;
+    return encode(out);
 }
 
 bool IniFile::save()

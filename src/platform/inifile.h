@@ -10,7 +10,8 @@
 namespace platform {
 
 // Reads and rewrites the settings file. Works on raw bytes so that lines it only carries through
-// (comments, untouched values) come back exactly as they were, whatever their encoding.
+// (comments, untouched values) come back exactly as they were, whatever their encoding. A file
+// that starts with a UTF-16 byte-order mark is read as UTF-16 and written back so, mark included.
 //
 // Every write replaces the whole file atomically. If another program changed the file since this
 // object last read or wrote it, that content is taken as the base and this object's writes so far
@@ -47,13 +48,18 @@ private:
     void apply(const Write &write);
     void rebase(const QByteArray &content);
     const Entry *findEntry(const QByteArray &section, const QByteArray &key) const;
+    // How the file's bytes stand for the text that parse() and render() work on.
+    enum class Encoding { Plain, Utf8WithMark, Utf16LittleEndian, Utf16BigEndian };
+
+    QByteArray decode(const QByteArray &content);
+    QByteArray encode(const QByteArray &text) const;
     QByteArray render() const;
     bool save();
 
     QString m_path;
     bool m_existed = false;
     bool m_unreadable = false;
-    bool m_byteOrderMark = false;
+    Encoding m_encoding = Encoding::Plain;
     // The file as this object last read or wrote it; empty while there was none.
     std::optional<QByteArray> m_lastSeen;
     QList<Write> m_writes;

@@ -2,6 +2,7 @@
 
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QValidator>
 
 #include <algorithm>
 
@@ -27,12 +28,27 @@ bool isPlainEscape(const QKeyEvent *event)
     return event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier;
 }
 
+// The mask's digit places take any script's digits. Pasted text passes the mask but not the key
+// filter; this refuses it whole, so the box keeps what it held, as it does for a typed one.
+class AsciiDigitsOnly : public QValidator {
+public:
+    using QValidator::QValidator;
+
+    State validate(QString &text, int &) const override
+    {
+        const bool foreign =
+            std::ranges::any_of(text, [](QChar c) { return c.isNumber() && !isAsciiDigit(c); });
+        return foreign ? Invalid : Acceptable;
+    }
+};
+
 } // namespace
 
 MaskedWeightEdit::MaskedWeightEdit(QWidget *parent)
     : QLineEdit(parent)
 {
     setInputMask(QString::fromLatin1(InputMask));
+    setValidator(new AsciiDigitsOnly(this));
     m_focusInText = weightText();
 }
 
@@ -88,6 +104,9 @@ void MaskedWeightEdit::focusInEvent(QFocusEvent *event)
     case Qt::TabFocusReason:
     case Qt::BacktabFocusReason:
     case Qt::ShortcutFocusReason:
+    // A window that opens or comes back to the front hands its focus on with this reason; the
+    // user then types at once, so the preloaded text must not hold the cursor at its end.
+    case Qt::ActiveWindowFocusReason:
         // With a mask QLineEdit only puts the cursor on the first blank; select all instead so
         // the first digit typed starts the weight afresh.
         selectAll();

@@ -1,8 +1,14 @@
 #include "platform/screen.h"
 
+#include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
+#include <QtGui/private/qwindow_p.h>
+#include <qpa/qplatformscreen.h>
+#include <qpa/qplatformwindow.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +16,7 @@
 namespace platform {
 
 namespace {
+
 std::optional<QSize> &overridden()
 {
     static std::optional<QSize> size;
@@ -21,6 +28,117 @@ int keepInside(int position, int extent, int low, int high)
     // A window larger than the area keeps its top left corner visible.
     return std::max(low, std::min(position, high - extent + 1));
 }
+
+QPlatformWindow *platformWindow(const QWidget *window)
+{
+    const QWindow *handle = window->windowHandle();
+    return handle ? handle->handle() : nullptr;
+}
+
+// Qt scales about the screen's native origin; this is the inverse for a point on that screen.
+QPoint toLogical(const QPoint &native, const QScreen &screen)
+{
+    const QPoint origin = screen.handle()->geometry().topLeft();
+    const qreal factor = screen.devicePixelRatio();
+    const QPoint offset = native - origin;
+    return origin +
+           QPoint(int(std::lround(offset.x() / factor)), int(std::lround(offset.y() / factor)));
+}
+
+// Keeps the window's frame at its designed place while the window manager frames the window.
+class Placement : public QObject {
+    Q_OBJECT
+
+public:
+    Placement(QWidget *window, const QPoint &designed)
+        : QObject(window)
+        , m_window(window)
+        , m_designed(designed)
+    {
+        window->installEventFilter(this);
+    }
+
+    void setDesigned(const QPoint &designed)
+    {
+        m_designed = designed;
+        m_framed = false;
+    }
+
+    void place()
+    {
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        if (!screen) {
+            m_window->move(m_designed);
+            return;
+        }
+        QPlatformWindow *native = platformWindow(m_window);
+        const bool shown = native && m_window->isVisible();
+        const qreal factor = screen->devicePixelRatio();
+        const QSize client = shown ? native->geometry().size()
+                                   : QSize(int(std::lround(m_window->width() * factor)),
+                                           int(std::lround(m_window->height() * factor)));
+        // Before the window manager has framed the window its frame is not known; the
+        // correction follows once it is.
+        const QMargins frame = shown ? native->frameMargins() : QMargins();
+        const QSize extent = client.grownBy(frame);
+        const QRect area = screen->handle()->availableGeometry();
+        const QPoint place(keepInside(m_designed.x(), extent.width(), area.left(), area.right()),
+                           keepInside(m_designed.y(), extent.height(), area.top(), area.bottom()));
+
+        if (!shown) {
+            // The nearest logical place; once shown, the physical pixel is set exactly.
+            m_window->move(toLogical(place, *screen));
+            return;
+        }
+        // Qt's logical coordinates are whole numbers, and at 175 % not every physical pixel has
+        // one; the platform window takes the physical place directly.
+        const bool frameInclusive = qt_window_private(m_window->windowHandle())->positionPolicy ==
+                                    QWindowPrivate::WindowFrameInclusive;
+        const QPoint topLeft = frameInclusive ? place : place + QPoint(frame.left(), frame.top());
+        const QRect current = native->geometry();
+        const QPoint currentTopLeft = frameInclusive
+                                          ? current.topLeft() - QPoint(frame.left(), frame.top())
+                                          : current.topLeft();
+        if (currentTopLeft != topLeft)
+            native->setGeometry(QRect(topLeft, current.size()));
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_window)
+            return false;
+        switch (event->type()) {
+        case QEvent::Show:
+            // The platform window is mapped right after this event; place it then.
+            QMetaObject::invokeMethod(this, &Placement::place, Qt::QueuedConnection);
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+            if (!m_framed && m_window->isVisible()) {
+                const QPlatformWindow *native = platformWindow(m_window);
+                if (native && !native->frameMargins().isNull()) {
+                    m_framed = true;
+                    place();
+                }
+            }
+            break;
+        case QEvent::Hide:
+            // A window shown again is framed anew.
+            m_framed = false;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+    QPoint m_designed;
+    bool m_framed = false;
+};
+
 } // namespace
 
 QSize Screen::primarySize()
@@ -30,9 +148,7 @@ QSize Screen::primarySize()
     const QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen)
         return {};
-    const qreal ratio = screen->devicePixelRatio();
-    const QSize logical = screen->geometry().size();
-    return {int(std::lround(logical.width() * ratio)), int(std::lround(logical.height() * ratio))};
+    return screen->handle()->geometry().size();
 }
 
 void Screen::overridePrimarySize(const std::optional<QSize> &size)
@@ -42,17 +158,14 @@ void Screen::overridePrimarySize(const std::optional<QSize> &size)
 
 void Screen::placeWindow(QWidget *window, const QPoint &designed)
 {
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen) {
-        window->move(designed);
-        return;
-    }
-    const QRect area = screen->availableGeometry();
-    // Before the window is shown its frame is not known; the frame geometry
-    // then equals the client geometry, which is close enough to decide.
-    const QSize extent = window->frameGeometry().size();
-    window->move(keepInside(designed.x(), extent.width(), area.left(), area.right()),
-                 keepInside(designed.y(), extent.height(), area.top(), area.bottom()));
+    auto *placement = window->findChild<Placement *>(QString(), Qt::FindDirectChildrenOnly);
+    if (placement)
+        placement->setDesigned(designed);
+    else
+        placement = new Placement(window, designed);
+    placement->place();
 }
 
 } // namespace platform
+
+#include "screen.moc"

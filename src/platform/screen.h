@@ -10,14 +10,16 @@ namespace platform {
 
 class Screen {
 public:
-    // The primary screen in physical pixels, so that a scaled desktop does
-    // not shrink the numbers.
+    // The primary screen in physical pixels, as the platform counts them, so that a scaled
+    // desktop neither shrinks nor rounds the numbers.
     static QSize primarySize();
     // Lets tests stand in for screens the machine does not have.
     static void overridePrimarySize(const std::optional<QSize> &size);
 
-    // Moves a top-level window to its designed place, or as little away from
-    // it as keeps the window fully on the available area of the screen.
+    // Puts a top-level window's frame at its designed place, given in physical pixels, or as
+    // little away from it as keeps the whole window, frame included, on the available area of
+    // the primary screen. Once shown, the window is placed again when the window manager has
+    // framed it, before the user can act.
     static void placeWindow(QWidget *window, const QPoint &designed);
 };
 

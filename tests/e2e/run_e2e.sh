@@ -17,19 +17,7 @@ source "$HERE/../lib/xsession.sh"
 # shellcheck source=../lib/mainwindow.sh
 source "$HERE/../lib/mainwindow.sh"
 
-if ! set_app_command "$@"; then
-    echo "usage: $0 PATH/TO/bmi | COMMAND [ARGUMENTS...]" >&2
-    exit 2
-fi
-if tool=$(missing_tool "${XSESSION_TOOLS[@]}"); then
-    echo "SKIP: $tool is missing (packages $XSESSION_PACKAGES)"
-    exit 77
-fi
-
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/bmi-e2e.XXXXXX") || exit 2
-use_x_screen
-export XDG_RUNTIME_DIR="$WORK/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+begin_x_run e2e "$@"
 
 cleanup() {
     stop_app
@@ -91,15 +79,20 @@ case1_normal_start() {
     before=$(shot before)
     check "category display starts without a colour" category_not "$before" "$NORMAL_WEIGHT"
 
-    enter_values '80,0' 180 30 m
-    calculate
-    check "80 kg, 180 cm, 30 years, m: category shows normal weight RGB($NORMAL_WEIGHT)" \
+    # As a user who types the moment the window has the focus (a window manager gives it; here
+    # it is given as one would): no click and no Tab first. Return presses the focused button.
+    focus_window "$MAIN" || fail "main window did not take the keyboard focus"
+    type_values_at_once 80 180 30 m
+    xdo key Return
+    check "typed at once, 80 kg, 180 cm, 30, m, Return: normal weight RGB($NORMAL_WEIGHT)" \
         poll 15 shows_normal_weight
     check "a BMI value is shown" bmi_shown "$LAST_SHOT"
+    check "no message box" no_notice
     note "the BMI digits are not compared: text cannot be read from pixels"
 
-    click "$MAIN" "${QUIT_AT[@]}"
-    expect_exit "quit button" 0
+    press_tab $((TABS_TO_QUIT - TABS_TO_CALCULATE))
+    xdo key Return
+    expect_exit "Return on the quit button" 0
     check "bmi.ini is not touched at the end" cmp "$dir/expected.ini" "$dir/bmi.ini"
 }
 

@@ -219,6 +219,7 @@ debian_package() {
         for package in libqt6widgets6 libqt6multimedia6 libqt6gui6 libqt6core6 libc6; do
             check "Depends names $package (dpkg-shlibdeps ran)" depends_on "$package"
         done
+        check "Depends names qt6-translations-l10n (Qt's German texts)" depends_on qt6-translations-l10n
 
         if check "dpkg-deb -c lists the content" logged "$WORK/deb-content" dpkg-deb -c "$DEB"; then
             check "content: usr/bin/bmi" listed usr/bin/bmi

@@ -166,6 +166,38 @@ enter_values() {
 
 calculate() { click "$MAIN" "${CALCULATE_AT[@]}"; }
 
+# Types the four values as a user who starts the moment the window has the focus: the weight box
+# has it and holds the preloaded weight, which typing replaces; Tab leads to each next box and
+# on to the calculate button, where the focus stays.
+type_values_at_once() {
+    local value first=1
+    for value in "$@"; do
+        ((first)) || xdo key Tab
+        first=0
+        xdo type --delay 30 "$value"
+    done
+    xdo key Tab
+}
+
+# No message box came; there is nothing to wait for but a moment for one to come.
+no_notice() {
+    sleep 1
+    ! find_window "^$NOTICE_TITLE\$" >/dev/null
+}
+
+# Tab presses from the weight box to each button of the main window.
+TABS_TO_CALCULATE=4
+TABS_TO_QUIT=6
+TABS_TO_ABOUT=7
+
+# Presses Tab COUNT times.
+press_tab() {
+    local i
+    for ((i = 0; i < $1; i++)); do
+        xdo key Tab
+    done
+}
+
 # All sample points of the category display in screenshot FILE have COLOUR.
 category_is() {
     local file=$1 colour=$2 i

@@ -131,6 +131,27 @@ use_x_screen() {
     fi
 }
 
+# The usual start of a script that drives the program, given its arguments: the program (or a
+# command that starts it) from them, every tool of XSESSION_TOOLS (a script adds its own, and
+# their packages to XSESSION_PACKAGES), a private WORK folder named after NAME, Qt on the X
+# screen. Ends the script with 2 on wrong arguments and 77 (skipped) when a tool is missing.
+begin_x_run() {
+    local name=$1 tool
+    shift
+    if ! set_app_command "$@"; then
+        echo "usage: $0 PATH/TO/bmi | COMMAND [ARGUMENTS...]" >&2
+        exit 2
+    fi
+    if tool=$(missing_tool "${XSESSION_TOOLS[@]}"); then
+        echo "SKIP: $tool is missing (packages $XSESSION_PACKAGES)"
+        exit 77
+    fi
+    WORK=$(mktemp -d "${TMPDIR:-/tmp}/bmi-$name.XXXXXX") || exit 2
+    use_x_screen
+    export XDG_RUNTIME_DIR="$WORK/runtime"
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+}
+
 # ---------------------------------------------------------------------------------------------
 # The program
 
