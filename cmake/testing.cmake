@@ -17,6 +17,14 @@ if(WIN32 AND CMAKE_CROSSCOMPILING)
     )
 endif()
 
+# The tests' fixtures. A Windows test under Wine may work in a folder on drive C:, from where a
+# path beginning with / would not lead back to the sources, which are on drive Z:.
+if(WIN32 AND CMAKE_CROSSCOMPILING)
+    set(BMI_TEST_DATA_DIR Z:${PROJECT_SOURCE_DIR}/tests/data)
+else()
+    set(BMI_TEST_DATA_DIR ${PROJECT_SOURCE_DIR}/tests/data)
+endif()
+
 # A Qt Test program, or a replay, registered with the environment above.
 function(bmi_register_test name)
     add_test(NAME ${name} COMMAND ${ARGN})
