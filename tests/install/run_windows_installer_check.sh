@@ -80,7 +80,9 @@ check "the entry starts in the user's folder" starts_in_profile
 check "uninstall entry in the registry" "$RUN" reg query "$KEY" /v DisplayVersion
 
 # Started as the Start menu starts it: from the install folder, working in the user's folder.
-(cd "$PROFILE" && exec env BMI_WINE_XVFB=1 "$RUN" "$(windows_path "$INSTALL")\\bmi.exe") \
+# Only the Windows platform plugin is installed, whatever the caller's environment asks for.
+(cd "$PROFILE" && exec env BMI_WINE_XVFB=1 QT_QPA_PLATFORM=windows \
+    "$RUN" "$(windows_path "$INSTALL")\\bmi.exe") \
     >"$WORK/program.log" 2>&1 &
 program=$!
 for _ in $(seq 300); do
