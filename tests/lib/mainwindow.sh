@@ -8,52 +8,32 @@ HELP_TITLE='BMI - HIlfe'
 # Notices and error reports carry the program's name alone.
 NOTICE_TITLE='BMI'
 
-# Places as designed, in client pixels at 96 dpi: "x y width height". They are read from the
-# windows' layouts themselves, so that a control that moves there is found at its new place:
-# from the Qt Designer form in resources/ when there is one, else from the table of places in
-# the window's source (QRect NAME{x, y, width, height}).
+# Places as designed, in client pixels at 96 dpi: "x y width height", read from the windows'
+# Qt Designer forms in resources/, so that a control that moves there is found at its new place.
 LAYOUT_ROOT=$(cd -- "${BASH_SOURCE[0]%/*}/../.." && pwd)
 
-# Prints "x y width height" of control NAME in layout FILE; of the form itself when NAME is
-# empty (in a table of places, the form is the QSize Fenster{width, height}).
+# Prints "x y width height" of control NAME in form FILE; of the form itself when NAME is empty.
 layout_place() {
     local file=$1 name=$2
-    case $file in
-    *.ui)
-        awk -v name="$name" '
-            name == "" || index($0, "name=\"" name "\"") { inside = 1 }
-            inside {
-                line = $0
-                while (match(line, /<(x|y|width|height)>-?[0-9]+</)) {
-                    v = substr(line, RSTART, RLENGTH)
-                    line = substr(line, RSTART + RLENGTH)
-                    gsub(/[^0-9-]/, "", v)
-                    out = out (n++ ? " " : "") v
-                    if (n == 4) { print out; exit }
-                }
-            }' "$file"
-        ;;
-    *)
-        [[ -n $name ]] || { sed -n 's/.*QSize Fenster{\([0-9]*\), *\([0-9]*\)}.*/0 0 \1 \2/p' "$file"; return; }
-        sed -n "s/.*QRect $name{\([-0-9]*\), *\([-0-9]*\), *\([0-9]*\), *\([0-9]*\)}.*/\1 \2 \3 \4/p" "$file"
-        ;;
-    esac
-}
-
-# The layout of window STEM (u_bmi, u_hilfe).
-layout_file() {
-    if [[ -f $LAYOUT_ROOT/resources/$1.ui ]]; then
-        echo "$LAYOUT_ROOT/resources/$1.ui"
-    else
-        echo "$LAYOUT_ROOT/src/$1.cpp"
-    fi
+    awk -v name="$name" '
+        name == "" || index($0, "name=\"" name "\"") { inside = 1 }
+        inside {
+            line = $0
+            while (match(line, /<(x|y|width|height)>-?[0-9]+</)) {
+                v = substr(line, RSTART, RLENGTH)
+                line = substr(line, RSTART + RLENGTH)
+                gsub(/[^0-9-]/, "", v)
+                out = out (n++ ? " " : "") v
+                if (n == 4) { print out; exit }
+            }
+        }' "$file"
 }
 
 # Sets array VARIABLE to control NAME's place in the layout of window STEM; stops the script
 # when the layout does not tell it, as every click would then miss.
 read_place() {
     local variable=$1 stem=$2 name=$3 file place
-    file=$(layout_file "$stem")
+    file=$LAYOUT_ROOT/resources/$stem.ui
     place=$(layout_place "$file" "$name" | head -n 1)
     if [[ ! $place =~ ^-?[0-9]+\ -?[0-9]+\ [0-9]+\ [0-9]+$ ]]; then
         echo "no place for ${name:-the window} in $file" >&2
