@@ -54,6 +54,7 @@ private slots:
     void typing_data();
     void typing();
     void shortcutsAreNotTyping();
+    void undoKeepsThePlaces();
     void refusesForeignDigits_data();
     void refusesForeignDigits();
     void pasting_data();
@@ -178,6 +179,25 @@ void TestMaskedWeightEdit::typing()
     QVERIFY(tabIn());
     keys.simulate(m_box);
     QCOMPARE(m_box->weightText(), expected);
+}
+
+void TestMaskedWeightEdit::undoKeepsThePlaces()
+{
+    // Qt's undo of a word deletion in a masked box shifted the text and the comma with it.
+    QVERIFY(tabIn());
+    m_box->setSelection(1, -1);
+    const QKeyCombination keys[] = {
+        Qt::CTRL | Qt::Key_Backspace, Qt::CTRL | Qt::Key_Z, Qt::CTRL | Qt::SHIFT | Qt::Key_Z,
+        Qt::CTRL | Qt::Key_Backspace, Qt::CTRL | Qt::Key_Z,
+    };
+    for (const QKeyCombination key : keys) {
+        QTest::keyClick(m_box, key.key(), key.keyboardModifiers());
+        QCOMPARE(m_box->displayText().size(), 5);
+        QCOMPARE(m_box->displayText().at(3), u',');
+    }
+    QTest::keyClick(m_box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(m_box, u"80,5"_s);
+    QCOMPARE(m_box->weightText(), u"80 ,5"_s);
 }
 
 void TestMaskedWeightEdit::shortcutsAreNotTyping()

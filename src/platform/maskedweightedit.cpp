@@ -50,6 +50,20 @@ MaskedWeightEdit::MaskedWeightEdit(QWidget *parent)
     setInputMask(QString::fromLatin1(InputMask));
     setValidator(new AsciiDigitsOnly(this));
     m_focusInText = weightText();
+    m_placesHeld = displayText();
+    connect(this, &QLineEdit::textChanged, this, &MaskedWeightEdit::keepPlaces);
+}
+
+void MaskedWeightEdit::keepPlaces()
+{
+    // Qt's undo and redo of a word deletion can shift a masked text and move the comma out of
+    // its place; such a step is refused and the box keeps what it held.
+    const QString shown = displayText();
+    if (shown.size() == DecimalPlace + 1 && shown.at(WholePlaces) == Comma) {
+        m_placesHeld = shown;
+        return;
+    }
+    setText(m_placesHeld);
 }
 
 QString MaskedWeightEdit::weightText() const

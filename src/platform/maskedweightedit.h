@@ -33,7 +33,11 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void keepPlaces();
+
     QString m_focusInText;
+    // The last text whose places were all where the mask puts them.
+    QString m_placesHeld;
     bool m_entered = false;
 };
 
