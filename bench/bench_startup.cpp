@@ -10,9 +10,9 @@
 
 #include "platform/application.h"
 #include "platform/tonedevice.h"
+#include "platform/windowicon.h"
 #include "u_bmi.h"
 #include "u_start.h"
-#include "windowicon.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -72,7 +72,7 @@ Afterwards afterFirstPaint(int argc, char *argv[])
 // Out of line, so that callgrind tells the icon's cost from the rest of the start.
 [[gnu::noinline]] QIcon startIcon()
 {
-    return windowIcon();
+    return platform::windowIcon();
 }
 
 } // namespace

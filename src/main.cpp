@@ -1,7 +1,7 @@
 #include "platform/application.h"
+#include "platform/windowicon.h"
 #include "u_bmi.h"
 #include "u_start.h"
-#include "windowicon.h"
 
 int main(int argc, char *argv[])
 {
@@ -16,7 +16,7 @@ int main(int argc, char *argv[])
         Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
 
     platform::Application app(argc, argv);
-    QApplication::setWindowIcon(windowIcon());
+    QApplication::setWindowIcon(platform::windowIcon());
 
     if (!Programm_Start())
         return 0;

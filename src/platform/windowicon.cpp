@@ -1,4 +1,4 @@
-#pragma once
+#include "platform/windowicon.h"
 
 #include <QIcon>
 #include <QImage>
@@ -6,12 +6,11 @@
 #include <QResource>
 #include <QString>
 
-// The window icon in the sizes title bars and task bars show, built from raw RGBA pixels: a PNG
-// would load the image plugins and decode 256 pixels square before the window appears, which
-// costs more than building the window's layout. The pixels are packaging/icons/bmi-N.png's:
+namespace platform {
+
+// The pixels are packaging/icons/bmi-N.png's:
 //     convert packaging/icons/bmi-N.png -depth 8 RGBA:resources/bmi-N.rgba
-// Qt scales the nearest size for other uses.
-inline QIcon windowIcon()
+QIcon windowIcon()
 {
     QIcon icon;
     for (const int size : {16, 32, 48, 64}) {
@@ -26,3 +25,5 @@ inline QIcon windowIcon()
     }
     return icon;
 }
+
+} // namespace platform
