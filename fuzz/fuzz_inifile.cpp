@@ -1,10 +1,12 @@
-// Any bytes as the settings file, put through what start-up does with it: read the window values,
-// write the six Init keys. Nothing may crash, and the result must have these properties:
+// Any bytes as the settings file, put through start-up's step with it: read the window values,
+// write the six Init keys, read the language and write the desktop's where there is none.
+// Nothing may crash, the step's result must be what the file now holds, and the file must have
+// these properties:
 // - every line ends in CR LF;
 // - comment lines come back byte for byte, in their order;
 // - no line is invented: each one, blanks aside, was in the file, is blank, or is one start-up
 //   writes; every section header and, from the first header on, every name=value line whose
-//   name start-up does not write is still there;
+//   name start-up does not write is still there (a language line only if it was empty);
 // - every value readable before, under any section and key name found in the file, reads the
 //   same after;
 // - a second start-up on the result changes no byte.
@@ -13,12 +15,13 @@
 #include "fuzzsupport.h"
 
 #include "platform/inifile.h"
-#include "platform/numberconversion.h"
+#include "u_start.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QList>
 #include <QRegularExpression>
+#include <QSize>
 #include <QString>
 #include <QStringDecoder>
 #include <QTemporaryDir>
@@ -35,6 +38,7 @@ using platform::IniFile;
 namespace {
 
 const QString InitSection = QStringLiteral("Init");
+const QString LanguageName = QStringLiteral("Language"); // the section's and the key's
 
 // Start-up writes the screen size it finds and carries the window values forward.
 const std::array<const char *, 6> StartUpKeys = {
@@ -114,10 +118,19 @@ bool isStartUpKey(const QString &section, const QString &key)
     });
 }
 
+QString lineName(const QByteArray &line)
+{
+    return QString::fromUtf8(withoutBlanks(line.left(line.indexOf('='))));
+}
+
 bool namesStartUpKey(const QByteArray &line)
 {
-    const QString key = QString::fromUtf8(withoutBlanks(line.left(line.indexOf('='))));
-    return line.contains('=') && isStartUpKey(InitSection, key);
+    return line.contains('=') && isStartUpKey(InitSection, lineName(line));
+}
+
+bool namesLanguage(const QByteArray &line)
+{
+    return line.contains('=') && lineName(line).compare(LanguageName, Qt::CaseInsensitive) == 0;
 }
 
 // Every name the file might hold: what stands between the brackets of a line and what stands
@@ -157,34 +170,45 @@ QList<Key> candidateKeys(const QByteArray &content)
 
 using Written = std::array<QString, StartUpKeys.size()>;
 
-// What Programm_Start does with the file: a missing or damaged window value becomes 0.
-Written startUp(IniFile &ini)
-{
+struct Result {
     Written written;
-    for (std::size_t i = 0; i < StartUpKeys.size(); ++i) {
-        qint32 value = 0;
-        const QString key = QLatin1String(StartUpKeys[i]);
-        if (key == QLatin1String("ScreenHeight"))
-            value = ScreenHeight;
-        else if (key == QLatin1String("ScreenWidth"))
-            value = ScreenWidth;
-        else
-            value = platform::NumberConversion::tryToInt(ini.readString(InitSection, key, {}))
-                        .value_or(0);
-        written[i] = QString::number(value);
-    }
-    for (std::size_t i = 0; i < StartUpKeys.size(); ++i) {
-        const QString key = QLatin1String(StartUpKeys[i]);
-        FUZZ_CHECK(ini.writeString(InitSection, key, written[i]),
-                   QStringLiteral("writing %1=%2 failed").arg(key, written[i]));
-    }
+    QString language;
+    bool languageWritten = false;
+
+    friend bool operator==(const Result &, const Result &) = default;
+};
+
+// Start-up's step on the file: what it returns must be what the file now reads.
+Result startUp(IniFile &ini)
+{
+    const QString languageBefore = ini.readString(LanguageName, LanguageName, {});
+    const TStartwerte values = Einstellungen_Fortschreiben(ini, QSize(ScreenWidth, ScreenHeight));
+    Result result;
+    result.written = {QString::number(ScreenHeight),         QString::number(ScreenWidth),
+                      QString::number(values.Fenster_Hoehe), QString::number(values.Fenster_Breit),
+                      QString::number(values.Fenster_Oben),  QString::number(values.Fenster_Links)};
     for (std::size_t i = 0; i < StartUpKeys.size(); ++i) {
         const QString key = QLatin1String(StartUpKeys[i]);
         const QString back = ini.readString(InitSection, key, Missing);
-        FUZZ_CHECK(back == written[i], QStringLiteral("%1 reads %2 after writing %3")
-                                           .arg(key, fuzz::visible(back), written[i]));
+        FUZZ_CHECK(back == result.written[i],
+                   QStringLiteral("%1 reads %2 after writing %3")
+                       .arg(key, fuzz::visible(back), result.written[i]));
     }
-    return written;
+
+    result.language = values.Sprache;
+    result.languageWritten = languageBefore.isEmpty();
+    if (result.languageWritten) {
+        const QString back = ini.readString(LanguageName, LanguageName, Missing);
+        FUZZ_CHECK((back == QLatin1String("DEU") || back == QLatin1String("ENG")) &&
+                       back == values.Sprache,
+                   QStringLiteral("no language before; now %1, chosen %2")
+                       .arg(fuzz::visible(back), fuzz::visible(values.Sprache)));
+    } else {
+        FUZZ_CHECK(values.Sprache == languageBefore.left(3),
+                   QStringLiteral("language %1 taken as %2")
+                       .arg(fuzz::visible(languageBefore), fuzz::visible(values.Sprache)));
+    }
+    return result;
 }
 
 const QString &settingsPath()
@@ -247,13 +271,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     // First start-up.
     QList<QString> valuesBefore;
-    Written written;
+    Result first;
     {
         IniFile ini(path);
         FUZZ_CHECK(ini.existed(), context());
         for (const Key &key : keys)
             valuesBefore.append(ini.readString(key.section, key.name, Missing));
-        written = startUp(ini);
+        first = startUp(ini);
     }
     const QByteArray once = fileContent(path);
     auto onceContext = [&] {
@@ -277,11 +301,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const auto startUpValue = [&] {
             for (std::size_t i = 0; i < StartUpKeys.size(); ++i) {
                 if (line.left(equals).compare(StartUpKeys[i], Qt::CaseInsensitive) == 0)
-                    return line.mid(equals + 1) == written[i].toUtf8();
+                    return line.mid(equals + 1) == first.written[i].toUtf8();
             }
-            return false;
+            return first.languageWritten && namesLanguage(line) &&
+                   line.mid(equals + 1) == first.language.toUtf8();
         };
-        FUZZ_CHECK(line.isEmpty() || before.contains(line) || line == "[Init]" ||
+        const bool newSection = line == "[Init]" || (first.languageWritten && line == "[Language]");
+        FUZZ_CHECK(line.isEmpty() || before.contains(line) || newSection ||
                        (equals >= 0 && startUpValue()),
                    onceContext() + QStringLiteral("\n  has a line of its own: ") +
                        fuzz::visible(line));
@@ -289,8 +315,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     bool inSection = false;
     for (const QByteArray &line : rawLines(original)) {
         inSection = inSection || looksLikeHeader(line);
-        const bool kept = looksLikeHeader(line) || (inSection && !looksLikeComment(line) &&
-                                                    line.contains('=') && !namesStartUpKey(line));
+        const bool kept =
+            looksLikeHeader(line) ||
+            (inSection && !looksLikeComment(line) && line.contains('=') && !namesStartUpKey(line) &&
+             !(first.languageWritten && namesLanguage(line)));
         FUZZ_CHECK(!kept || after.contains(withoutBlanks(line)),
                    onceContext() + QStringLiteral("\n  lost ") + fuzz::visible(line));
     }
@@ -300,6 +328,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     {
         IniFile ini(path);
         for (qsizetype i = 0; i < keys.size(); ++i) {
+            const bool isLanguage =
+                keys[i].section.compare(LanguageName, Qt::CaseInsensitive) == 0 &&
+                keys[i].name.compare(LanguageName, Qt::CaseInsensitive) == 0;
+            if (first.languageWritten && isLanguage)
+                continue;
             const QString value = ini.readString(keys[i].section, keys[i].name, Missing);
             FUZZ_CHECK(value == valuesBefore[i],
                        onceContext() +
@@ -307,9 +340,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                                .arg(fuzz::visible(keys[i].section), fuzz::visible(keys[i].name),
                                     fuzz::visible(valuesBefore[i]), fuzz::visible(value)));
         }
-        FUZZ_CHECK(startUp(ini) == written,
-                   onceContext() +
-                       QStringLiteral("\n  the window values changed on the second run"));
+        const Result second = startUp(ini);
+        FUZZ_CHECK(second.written == first.written && second.language == first.language &&
+                       !second.languageWritten,
+                   onceContext() + QStringLiteral("\n  the values changed on the second run"));
     }
     const QByteArray twice = fileContent(path);
     FUZZ_CHECK(twice == once, onceContext() + QStringLiteral("\n  the second start-up made it ") +

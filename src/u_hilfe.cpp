@@ -1,9 +1,7 @@
 #include "u_hilfe.h"
 
-#include "platform/linebreaks.h"
-#ifdef Q_OS_WIN
 #include "platform/fileversion.h"
-#endif
+#include "platform/linebreaks.h"
 #include "platform/screen.h"
 #include "u_start.h"
 #include "version.h"
@@ -39,12 +37,10 @@ QString Versionstext(quint32 hoch, quint32 niedrig)
 
 QString Versionsnummer()
 {
-#ifdef Q_OS_WIN
     // What Explorer shows under the file's properties. A copy stripped of its version block
     // still names the version it was built as.
     if (const auto version = platform::FileVersion::ofRunningProgram())
         return Versionstext(version->mostSignificant, version->leastSignificant);
-#endif
     return Versionstext(DateiVersionMS, DateiVersionLS);
 }
 

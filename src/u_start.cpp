@@ -1,5 +1,6 @@
 #include "u_start.h"
 
+#include "platform/displaylanguage.h"
 #include "platform/inifile.h"
 #include "platform/messagedialog.h"
 #include "platform/numberconversion.h"
@@ -11,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSize>
 #include <QTimer>
 
@@ -100,13 +102,21 @@ QLocale Werkzeugsprache(const QString &Sprache)
     return QLocale::system();
 }
 
-QString Systemsprache()
-{
-    return QLocale::system().language() == QLocale::German ? QStringLiteral("DEU")
-                                                           : QStringLiteral("ENG");
-}
-
 } // namespace
+
+QString Desktopsprache()
+{
+    // The first of the desktop's languages that the text table has; a desktop in French that
+    // falls back to German gets German, as its other programs show it.
+    for (const QString &name : platform::displayLanguages()) {
+        const QString code = name.section(QRegularExpression(QStringLiteral("[^A-Za-z]")), 0, 0);
+        if (code.compare(QLatin1String("de"), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("DEU");
+        if (code.compare(QLatin1String("en"), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("ENG");
+    }
+    return QStringLiteral("ENG");
+}
 
 void Texte_Waehlen(const QString &Sprache)
 {
@@ -115,6 +125,38 @@ void Texte_Waehlen(const QString &Sprache)
         return;
     for (const Texteintrag &zeile : Texttabelle)
         Texte.*zeile.eintrag = QString::fromUtf8(deutsch ? zeile.deu : zeile.eng);
+}
+
+TStartwerte Einstellungen_Fortschreiben(platform::IniFile &Datei, const QSize &Bildschirm)
+{
+    TStartwerte werte;
+    werte.Fenster_Breit = Fensterwert(Datei, QStringLiteral("FensterBreit"));
+    werte.Fenster_Hoehe = Fensterwert(Datei, QStringLiteral("FensterHoehe"));
+    werte.Fenster_Links = Fensterwert(Datei, QStringLiteral("FensterLinks"));
+    werte.Fenster_Oben = Fensterwert(Datei, QStringLiteral("FensterOben"));
+
+    // Writing into a file we could not read would lose what it holds; it stays as it is.
+    if (!Datei.readable()) {
+        werte.Sprache = Desktopsprache();
+        return werte;
+    }
+
+    // A file that cannot be rewritten stays as it was; start-up goes on with what it read.
+    const std::pair<const char *, qint32> geschrieben[] = {
+        {"ScreenHeight", Bildschirm.height()}, {"ScreenWidth", Bildschirm.width()},
+        {"FensterHoehe", werte.Fenster_Hoehe}, {"FensterBreit", werte.Fenster_Breit},
+        {"FensterOben", werte.Fenster_Oben},   {"FensterLinks", werte.Fenster_Links},
+    };
+    for (const auto &[schluessel, wert] : geschrieben)
+        Datei.writeString(AbschnittInit, QLatin1String(schluessel), QString::number(wert));
+
+    werte.Sprache = Datei.readString(AbschnittSprache, SchluesselSprache, QString()).left(3);
+    // Without a language, as on a first start, the window would show no captions at all.
+    if (werte.Sprache.isEmpty()) {
+        werte.Sprache = Desktopsprache();
+        Datei.writeString(AbschnittSprache, SchluesselSprache, werte.Sprache);
+    }
+    return werte;
 }
 
 bool Programm_Start()
@@ -130,26 +172,14 @@ bool Programm_Start()
     }
 
     platform::IniFile ini(Einstellungsdatei);
-    Fenster_Breit = Fensterwert(ini, QStringLiteral("FensterBreit"));
-    Fenster_Hoehe = Fensterwert(ini, QStringLiteral("FensterHoehe"));
-    Fenster_Links = Fensterwert(ini, QStringLiteral("FensterLinks"));
-    Fenster_Oben = Fensterwert(ini, QStringLiteral("FensterOben"));
+    const TStartwerte werte =
+        Einstellungen_Fortschreiben(ini, QSize(Bildschirm_Breite, Bildschirm_Hoehe));
+    Fenster_Breit = werte.Fenster_Breit;
+    Fenster_Hoehe = werte.Fenster_Hoehe;
+    Fenster_Links = werte.Fenster_Links;
+    Fenster_Oben = werte.Fenster_Oben;
+    Sprache = werte.Sprache;
 
-    // A file that cannot be rewritten stays as it was; start-up goes on with
-    // what it read.
-    const std::pair<const char *, qint32> werte[] = {
-        {"ScreenHeight", Bildschirm_Hoehe}, {"ScreenWidth", Bildschirm_Breite},
-        {"FensterHoehe", Fenster_Hoehe},    {"FensterBreit", Fenster_Breit},
-        {"FensterOben", Fenster_Oben},      {"FensterLinks", Fenster_Links},
-    };
-    for (const auto &[schluessel, wert] : werte)
-        ini.writeString(AbschnittInit, QLatin1String(schluessel), QString::number(wert));
-
-    // A first start must not show a window of blank captions.
-    if (!ini.existed())
-        ini.writeString(AbschnittSprache, SchluesselSprache, Systemsprache());
-
-    Sprache = ini.readString(AbschnittSprache, SchluesselSprache, QString()).left(3);
     Texte_Waehlen(Sprache);
     platform::ToolkitTexts::follow(Werkzeugsprache(Sprache));
     return true;

@@ -51,6 +51,30 @@ extern qint32 Fenster_Links;
 extern qint32 Fenster_Oben;
 extern QString Sprache;
 
+namespace platform {
+class IniFile;
+}
+class QSize;
+
+// What start-up takes from the settings file.
+struct TStartwerte {
+    qint32 Fenster_Breit = 0;
+    qint32 Fenster_Hoehe = 0;
+    qint32 Fenster_Links = 0;
+    qint32 Fenster_Oben = 0;
+    QString Sprache;
+
+    friend bool operator==(const TStartwerte &, const TStartwerte &) = default;
+};
+
+// Start-up's turn with the settings file: reads the window values, writes them back after
+// the screen size, then reads the language. A file without a language gets the desktop's, as
+// on a first start; a file that cannot be read is left as it is and counts as one without.
+TStartwerte Einstellungen_Fortschreiben(platform::IniFile &Datei, const QSize &Bildschirm);
+
+// "DEU" when the desktop shows its texts in German, "ENG" otherwise.
+QString Desktopsprache();
+
 // Checks the screen, carries bmi.ini forward and chooses the texts. False
 // only when the screen is too small; the program must then end.
 bool Programm_Start();

@@ -9,7 +9,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -97,12 +96,7 @@ constexpr auto ReadOnlyFolderMode =
     ReadOnlyFileMode | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
 constexpr auto OpenFolderMode = ReadOnlyFolderMode | QFileDevice::WriteOwner;
 
-QString systemTitle()
-{
-    return QLocale::system().language() == QLocale::German ? QStringLiteral("Dein Body Mass Index")
-                                                           : QStringLiteral("Your Body Mass Index");
-}
-
+// The desktop's language too (see tests/CMakeLists.txt), which a file without one gets.
 const QString English = QStringLiteral("Your Body Mass Index");
 const QString German = QStringLiteral("Dein Body Mass Index");
 
@@ -157,6 +151,8 @@ struct Setup {
     // Lines that must come back, in this order; by default those of the file start-up last
     // read (the replacement if any) without the gone ones.
     std::optional<QList<QByteArray>> kept = {};
+    // Start-up runs as the user nobody, in a folder of his, on a file that stays root's.
+    bool asNobody = false;
 };
 
 // A fault that cannot be set up would make its row pass for the wrong reason.
@@ -187,6 +183,52 @@ bool otherOwner(const QString &folder)
 {
     return chown(QFile::encodeName(fileIn(folder)).constData(), NobodyId, NobodyId) == 0;
 }
+
+bool unusualMode(const QString &folder)
+{
+    return must(::chmod(QFile::encodeName(fileIn(folder)).constData(), 0600) == 0);
+}
+
+// The user's folder holds a file of another user (root's), with MODE.
+bool othersFileWithMode(const QString &folder, mode_t mode)
+{
+    if (::geteuid() != 0)
+        return false;
+    return must(::chown(QFile::encodeName(folder).constData(), NobodyId, NobodyId) == 0 &&
+                ::chmod(QFile::encodeName(fileIn(folder)).constData(), mode) == 0);
+}
+
+bool othersPrivateFile(const QString &folder)
+{
+    return othersFileWithMode(folder, 0600);
+}
+
+// Writable for the user, but he may not give a new file back to its owner.
+bool othersOpenFile(const QString &folder)
+{
+    return othersFileWithMode(folder, 0666);
+}
+
+// While it lives, the process acts as the user nobody (its effective ids), if told to.
+class ActingAsNobody {
+public:
+    explicit ActingAsNobody(bool active)
+        : m_active(active)
+    {
+        if (m_active && (::setegid(NobodyId) != 0 || ::seteuid(NobodyId) != 0))
+            qFatal("cannot act as nobody");
+    }
+    ~ActingAsNobody()
+    {
+        if (m_active && (::seteuid(0) != 0 || ::setegid(0) != 0))
+            qFatal("cannot become root again");
+    }
+    ActingAsNobody(const ActingAsNobody &) = delete;
+    ActingAsNobody &operator=(const ActingAsNobody &) = delete;
+
+private:
+    bool m_active;
+};
 
 bool directory(const QString &folder)
 {
@@ -264,7 +306,7 @@ private:
     static void untouchedRows();
     static void rewrittenRows();
     bool arrange(const Setup &setup);
-    void startQuietly(const QList<int> &window, const QString &title);
+    void startQuietly(const QList<int> &window, const QString &title, bool asNobody);
 
     Protokoll m_log;
     std::unique_ptr<WorkingFolder> m_folder;
@@ -311,12 +353,17 @@ bool TestSettingsFaults::arrange(const Setup &setup)
 
 // Whatever became of the file, start-up goes on without a tone or a message, takes the window
 // values and texts it could read, and the main window shows.
-void TestSettingsFaults::startQuietly(const QList<int> &window, const QString &title)
+void TestSettingsFaults::startQuietly(const QList<int> &window, const QString &title, bool asNobody)
 {
     RecordingTone tone(m_log);
     DialogAnswerer answerer(m_log);
 
-    QVERIFY(Programm_Start());
+    bool started = false;
+    {
+        const ActingAsNobody user(asNobody);
+        started = Programm_Start();
+    }
+    QVERIFY(started);
 
     platform::IniFile::setBeforeSaveHook(nullptr);
     QCOMPARE(m_log, Protokoll{});
@@ -350,10 +397,17 @@ void TestSettingsFaults::untouchedRows()
     QTest::newRow("read-only folder")
         << Setup{.content = healthy, .arrange = readOnlyFolder} << read << English;
     QTest::newRow("read-only folder, no file")
-        << Setup{.arrange = readOnlyFolder} << zero << systemTitle();
-    QTest::newRow("directory named bmi.ini")
-        << Setup{.arrange = directory} << zero << systemTitle();
-    QTest::newRow("FIFO named bmi.ini") << Setup{.arrange = fifo} << zero << systemTitle();
+        << Setup{.arrange = readOnlyFolder} << zero << English;
+    QTest::newRow("directory named bmi.ini") << Setup{.arrange = directory} << zero << English;
+    QTest::newRow("FIFO named bmi.ini") << Setup{.arrange = fifo} << zero << English;
+    // Read as if it held no language; nothing written, nothing lost.
+    QTest::newRow("another user's file, mode 600")
+        << Setup{.content = healthy, .arrange = othersPrivateFile, .asNobody = true} << zero
+        << English;
+    // The new file could not be given back to its owner.
+    QTest::newRow("another user's file, writable for all")
+        << Setup{.content = healthy, .arrange = othersOpenFile, .asNobody = true} << read
+        << English;
 }
 
 // Faults that start-up writes its way through.
@@ -363,17 +417,19 @@ void TestSettingsFaults::rewrittenRows()
     const QList<int> zero{0, 0, 0, 0};
     const QList<int> read{1, 2, 3, 4};
     QTest::newRow("missing file") << Setup{.kept = QList<QByteArray>{"[Init]", "[Language]"}}
-                                  << zero << systemTitle();
+                                  << zero << English;
     QTest::newRow("empty file") << Setup{.content = ""_ba,
-                                         .gone = {"[Language]"},
-                                         .kept = QList<QByteArray>{"[Init]"}}
-                                << zero << QString();
+                                         .kept = QList<QByteArray>{"[Init]", "[Language]",
+                                                                   "Language=ENG"}}
+                                << zero << English;
     QTest::newRow("empty and non-numeric values")
         << Setup{.content = fixture("damaged.ini"),
                  .gone = {"FensterBreit=", "FensterHoehe=abc", "FensterLinks=12x"}}
         << zero << English;
     QTest::newRow("file of another user")
         << Setup{.content = healthy, .arrange = otherOwner} << read << English;
+    QTest::newRow("mode 600") << Setup{.content = healthy, .arrange = unusualMode} << read
+                              << English;
     QTest::newRow("symbolic link to a file")
         << Setup{.content = healthy, .arrange = symlinkToFile} << read << English;
     QTest::newRow("5 MB of keys and comments")
@@ -415,7 +471,7 @@ void TestSettingsFaults::leftUntouched()
         QSKIP("needs root");
     const QStringList before = snapshot(m_folder->path());
 
-    startQuietly(window, title);
+    startQuietly(window, title, setup.asNobody);
     if (QTest::currentTestFailed())
         return;
 
@@ -445,7 +501,7 @@ void TestSettingsFaults::rewrittenCorrectly()
     const uint groupBefore = fileBefore.groupId();
     const QFileDevice::Permissions permissionsBefore = fileBefore.permissions();
 
-    startQuietly(window, title);
+    startQuietly(window, title, setup.asNobody);
     if (QTest::currentTestFailed())
         return;
 

@@ -4,13 +4,17 @@
 #include "testhelpers.h"
 #include "u_start.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QSize>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -35,6 +39,44 @@ QByteArray initAbschnitt(const char *fenster = "FensterHoehe=0\r\nFensterBreit=0
     return QByteArray("[Init]\r\nScreenHeight=1024\r\nScreenWidth=1280\r\n") + fenster;
 }
 
+// The desktop of every test here speaks English (see tests/CMakeLists.txt); a first start
+// writes its language.
+const QByteArray Desktopsprachzeilen = "\r\n[Language]\r\nLanguage=ENG\r\n";
+
+// The locale variables as one row names them, for the rest of the test; the old ones come back
+// when it ends. An empty value unsets the variable.
+class Sprachumgebung {
+public:
+    explicit Sprachumgebung(const QStringList &werte)
+    {
+        for (qsizetype i = 0; i < Namen.size(); ++i) {
+            const char *name = Namen.at(i);
+            m_vorher << (qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name))
+                                                         : std::nullopt);
+            if (werte.at(i).isEmpty())
+                qunsetenv(name);
+            else
+                qputenv(name, werte.at(i).toUtf8());
+        }
+    }
+    ~Sprachumgebung()
+    {
+        for (qsizetype i = 0; i < Namen.size(); ++i) {
+            if (m_vorher.at(i))
+                qputenv(Namen.at(i), *m_vorher.at(i));
+            else
+                qunsetenv(Namen.at(i));
+        }
+    }
+    Sprachumgebung(const Sprachumgebung &) = delete;
+    Sprachumgebung &operator=(const Sprachumgebung &) = delete;
+
+    inline static const QList<const char *> Namen{"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
+
+private:
+    QList<std::optional<QByteArray>> m_vorher;
+};
+
 } // namespace
 
 class TestStart : public QObject {
@@ -55,6 +97,10 @@ private slots:
     void utf16DateiBleibtUtf16_data();
     void utf16DateiBleibtUtf16();
     void fehlendeDateiWirdAngelegt();
+    void ersterStartSprichtDieAnzeigesprache_data();
+    void ersterStartSprichtDieAnzeigesprache();
+    void zweiterStartLaesstDateiInRuhe_data();
+    void zweiterStartLaesstDateiInRuhe();
     void schreibgeschuetzteDateiBleibt();
 
     void qtTexteFolgenDerSprache_data();
@@ -216,17 +262,29 @@ void TestStart::einstellungsdatei_data()
     QTest::newRow("deu selects nothing")
         << "[Language]\r\nLanguage=deu\r\n"_ba
         << "[Language]\r\nLanguage=deu\r\n\r\n"_ba + initAbschnitt() << QString();
-    QTest::newRow("missing key leaves the texts empty")
+    QTest::newRow("FRA selects nothing")
+        << "[Language]\r\nLanguage=FRA\r\n"_ba
+        << "[Language]\r\nLanguage=FRA\r\n\r\n"_ba + initAbschnitt() << QString();
+    QTest::newRow("missing key gets the desktop's language")
         << "[Init]\r\nFensterBreit=7\r\n"_ba
         << "[Init]\r\nFensterBreit=7\r\nScreenHeight=1024\r\nScreenWidth=1280\r\n"
-           "FensterHoehe=0\r\nFensterOben=0\r\nFensterLinks=0\r\n"_ba
-        << QString();
+           "FensterHoehe=0\r\nFensterOben=0\r\nFensterLinks=0\r\n"_ba +
+               Desktopsprachzeilen
+        << u"Your Body Mass Index"_s;
+    QTest::newRow("empty value gets the desktop's language in its place")
+        << "[language]\r\n; chosen by the user\r\nlanguage=\r\nOther=1\r\n"_ba
+        << "[language]\r\n; chosen by the user\r\nlanguage=ENG\r\nOther=1\r\n\r\n"_ba +
+               initAbschnitt()
+        << u"Your Body Mass Index"_s;
+    QTest::newRow("empty file gets the desktop's language")
+        << ""_ba << initAbschnitt() + Desktopsprachzeilen << u"Your Body Mass Index"_s;
     QTest::newRow("damaged window values count as 0")
         << "[Init]\r\nFensterBreit=\r\nFensterHoehe=1 2\r\nFensterLinks=abc\r\n"
            "FensterOben=0x10\r\n"_ba
         << "[Init]\r\nFensterBreit=0\r\nFensterHoehe=0\r\nFensterLinks=0\r\n"
-           "FensterOben=16\r\nScreenHeight=1024\r\nScreenWidth=1280\r\n"_ba
-        << QString();
+           "FensterOben=16\r\nScreenHeight=1024\r\nScreenWidth=1280\r\n"_ba +
+               Desktopsprachzeilen
+        << u"Your Body Mass Index"_s;
 }
 
 void TestStart::einstellungsdatei()
@@ -270,11 +328,105 @@ void TestStart::fehlendeDateiWirdAngelegt()
 {
     QVERIFY(Programm_Start());
 
-    const bool deutsch = QLocale::system().language() == QLocale::German;
+    QCOMPARE(lesen(QStringLiteral("bmi.ini")), initAbschnitt() + Desktopsprachzeilen);
+    QCOMPARE(Sprache, QStringLiteral("ENG"));
+    QCOMPARE(Texte.Txt_Titel, QStringLiteral("Your Body Mass Index"));
+}
+
+void TestStart::ersterStartSprichtDieAnzeigesprache_data()
+{
+    QTest::addColumn<QStringList>("umgebung"); // LANGUAGE, LC_ALL, LC_MESSAGES, LANG
+    QTest::addColumn<QString>("sprache");
+
+    QTest::newRow("LANG German") << QStringList{u""_s, u""_s, u""_s, u"de_DE.UTF-8"_s} << u"DEU"_s;
+    QTest::newRow("LANG Austrian German")
+        << QStringList{u""_s, u""_s, u""_s, u"de_AT"_s} << u"DEU"_s;
+    QTest::newRow("LANG with modifier")
+        << QStringList{u""_s, u""_s, u""_s, u"de_DE@euro"_s} << u"DEU"_s;
+    QTest::newRow("LANG English") << QStringList{u""_s, u""_s, u""_s, u"en_GB.UTF-8"_s} << u"ENG"_s;
+    QTest::newRow("LANG French") << QStringList{u""_s, u""_s, u""_s, u"fr_FR.UTF-8"_s} << u"ENG"_s;
+    QTest::newRow("LANG C") << QStringList{u""_s, u""_s, u""_s, u"C.UTF-8"_s} << u"ENG"_s;
+    QTest::newRow("nothing set") << QStringList{u""_s, u""_s, u""_s, u""_s} << u"ENG"_s;
+    QTest::newRow("German texts, English formats")
+        << QStringList{u""_s, u""_s, u"de_DE.UTF-8"_s, u"en_US.UTF-8"_s} << u"DEU"_s;
+    QTest::newRow("English texts, German formats")
+        << QStringList{u""_s, u""_s, u"en_US.UTF-8"_s, u"de_DE.UTF-8"_s} << u"ENG"_s;
+    QTest::newRow("LC_ALL before LC_MESSAGES")
+        << QStringList{u""_s, u"en_US.UTF-8"_s, u"de_DE.UTF-8"_s, u"de_DE.UTF-8"_s} << u"ENG"_s;
+    QTest::newRow("LC_ALL German")
+        << QStringList{u""_s, u"de_CH.UTF-8"_s, u""_s, u"en_US.UTF-8"_s} << u"DEU"_s;
+    QTest::newRow("LANGUAGE before all")
+        << QStringList{u"de"_s, u"en_US.UTF-8"_s, u"en_US.UTF-8"_s, u"en_US.UTF-8"_s} << u"DEU"_s;
+    QTest::newRow("LANGUAGE English")
+        << QStringList{u"en_GB:de"_s, u""_s, u""_s, u"de_DE.UTF-8"_s} << u"ENG"_s;
+    QTest::newRow("LANGUAGE falls back to German")
+        << QStringList{u"fr_FR:fr:de_DE:de"_s, u""_s, u""_s, u"en_US.UTF-8"_s} << u"DEU"_s;
+    QTest::newRow("LANGUAGE of none the program has")
+        << QStringList{u"fr:it"_s, u""_s, u""_s, u"de_DE.UTF-8"_s} << u"ENG"_s;
+    QTest::newRow("LANGUAGE empty entries")
+        << QStringList{u"::de"_s, u""_s, u""_s, u"en_US.UTF-8"_s} << u"DEU"_s;
+}
+
+void TestStart::ersterStartSprichtDieAnzeigesprache()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows names the display language in its own settings, not in the environment");
+#endif
+    QFETCH(QStringList, umgebung);
+    QFETCH(QString, sprache);
+    const Sprachumgebung desktop(umgebung);
+
+    QVERIFY(Programm_Start());
+
+    QCOMPARE(Sprache, sprache);
     QCOMPARE(lesen(QStringLiteral("bmi.ini")),
-             initAbschnitt() + "\r\n[Language]\r\nLanguage=" + (deutsch ? "DEU" : "ENG") + "\r\n");
-    QCOMPARE(Sprache, deutsch ? QStringLiteral("DEU") : QStringLiteral("ENG"));
-    QVERIFY(!Texte.Txt_Titel.isEmpty());
+             initAbschnitt() + "\r\n[Language]\r\nLanguage=" + sprache.toLatin1() + "\r\n");
+    QCOMPARE(Texte.Txt_Ende, sprache == u"DEU"_s ? u"Ende"_s : u"Quit"_s);
+}
+
+void TestStart::zweiterStartLaesstDateiInRuhe_data()
+{
+    QTest::addColumn<QSize>("bildschirm");
+    // A line that replaces the one of its key after the first start.
+    QTest::addColumn<QByteArray>("aenderung");
+    QTest::addColumn<bool>("ersetzt");
+
+    QTest::newRow("same screen") << QSize(1280, 1024) << QByteArray() << false;
+    QTest::newRow("another screen") << QSize(1920, 1080) << QByteArray() << true;
+    QTest::newRow("language removed") << QSize(1280, 1024) << "Language="_ba << true;
+    QTest::newRow("window value in hexadecimal")
+        << QSize(1280, 1024) << "FensterBreit=$0"_ba << true;
+}
+
+// A start that would write what the file holds leaves the file alone: a replaced one would
+// carry the time of the start.
+void TestStart::zweiterStartLaesstDateiInRuhe()
+{
+    QFETCH(QSize, bildschirm);
+    QFETCH(QByteArray, aenderung);
+    QFETCH(bool, ersetzt);
+    const QString pfad = QStringLiteral("bmi.ini");
+    QVERIFY(Programm_Start());
+    QByteArray vorher = lesen(pfad);
+    if (!aenderung.isEmpty()) {
+        const qsizetype anfang = vorher.indexOf("\n" + aenderung.left(aenderung.indexOf('=') + 1));
+        QVERIFY(anfang >= 0);
+        vorher.replace(anfang + 1, vorher.indexOf('\r', anfang) - anfang - 1, aenderung);
+        schreiben(pfad, vorher);
+    }
+    const QDateTime alt(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC);
+    {
+        QFile datei(pfad);
+        QVERIFY(datei.open(QIODevice::ReadWrite));
+        QVERIFY(datei.setFileTime(alt, QFileDevice::FileModificationTime));
+    }
+    platform::Screen::overridePrimarySize(bildschirm);
+
+    QVERIFY(Programm_Start());
+
+    QCOMPARE(QFileInfo(pfad).lastModified() != alt, ersetzt);
+    QCOMPARE(lesen(pfad) != vorher, ersetzt);
+    QCOMPARE(Sprache, QStringLiteral("ENG"));
 }
 
 void TestStart::schreibgeschuetzteDateiBleibt()

@@ -12,7 +12,8 @@ struct FileVersion {
     quint32 mostSignificant = 0;
     quint32 leastSignificant = 0;
 
-    // Read from the running program's own file; empty when it carries no version block.
+    // Read from the running program's own file; empty when it carries no version block, as
+    // programs outside Windows never do.
     static std::optional<FileVersion> ofRunningProgram();
 };
 

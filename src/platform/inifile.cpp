@@ -1,20 +1,12 @@
 #include "platform/inifile.h"
 
+#include "platform/filereplace.h"
+
 #include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
-#ifdef Q_OS_WIN
-#include <QDir>
-
-#include <windows.h>
-#endif
 
 namespace platform {
 
@@ -78,39 +70,6 @@ bool hasLineBreak(const QByteArray &text)
     return text.contains('\r') || text.contains('\n');
 }
 
-#ifdef Q_OS_WIN
-// Qt looks at the read-only attribute only; the file's access rights decide as well. Replacing
-// the file means writing a new one into its folder and renaming it over the old one, so the
-// user must be allowed to add files to the folder, and to change and delete the file. Asking
-// the system for exactly that access answers for attribute, rights and inherited rights at once.
-bool mayReplace(const QFileInfo &info)
-{
-    const bool folder = info.isDir();
-    const DWORD access = folder ? FILE_ADD_FILE : FILE_WRITE_DATA | DELETE;
-    const QString path = QDir::toNativeSeparators(info.absoluteFilePath());
-    const HANDLE handle =
-        CreateFileW(reinterpret_cast<const wchar_t *>(path.utf16()), access,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                    folder ? FILE_FLAG_BACKUP_SEMANTICS : 0, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return false;
-    CloseHandle(handle);
-    return true;
-}
-#else
-// Root passes every access() check, so the mode bits are what tell us the user locked a file.
-bool hasAnyWriteBit(const QFileInfo &info)
-{
-    return (info.permissions() &
-            (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther)) != 0;
-}
-
-bool mayReplace(const QFileInfo &info)
-{
-    return info.isWritable() && hasAnyWriteBit(info);
-}
-#endif
-
 // Windows editors may start the file with a byte-order mark; it must not hide the first
 // section, and it stays where it was.
 const QByteArray Utf8Mark("\xEF\xBB\xBF");
@@ -138,13 +97,9 @@ IniFile::IniFile(const QString &path)
         return;
     m_existed = true;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_unreadable = true;
-        return;
-    }
-    const QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        m_unreadable = true;
+    const QByteArray content = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+        m_unreadable = m_readFailed = true;
         return;
     }
     parse(content);
@@ -154,6 +109,11 @@ IniFile::IniFile(const QString &path)
 bool IniFile::existed() const
 {
     return m_existed;
+}
+
+bool IniFile::readable() const
+{
+    return !m_readFailed;
 }
 
 QString IniFile::readString(const QString &section, const QString &key,
@@ -338,6 +298,7 @@ bool IniFile::save()
 
     const QFileInfo info(m_path);
     QString target = info.absoluteFilePath();
+    std::optional<QByteArray> onDisk;
     if (info.exists()) {
         if (!info.isFile() || !mayReplace(info))
             return false;
@@ -348,11 +309,11 @@ bool IniFile::save()
         QFile current(target);
         if (!current.open(QIODevice::ReadOnly))
             return false;
-        const QByteArray onDisk = current.readAll();
+        onDisk = current.readAll();
         if (current.error() != QFileDevice::NoError)
             return false;
         if (m_unreadable || m_lastSeen != onDisk)
-            rebase(onDisk);
+            rebase(*onDisk);
     }
     // A file that vanished since is written again from what we last saw plus our writes: one
     // holding our writes alone would lack the language, and the next start shows no captions.
@@ -360,25 +321,10 @@ bool IniFile::save()
     if (!folder.isDir() || !mayReplace(folder))
         return false;
 
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-#ifdef Q_OS_UNIX
-    // The replacement belongs to whoever writes it. Root (sudo in the user's folder) hands it
-    // back, or the user could no longer change their own settings file.
-    const QFileInfo old(target);
-    if (old.exists() && ::geteuid() == 0 &&
-        ::fchown(file.handle(), old.ownerId(), old.groupId()) != 0) {
-        file.cancelWriting();
-        return false;
-    }
-#endif
     const QByteArray content = render();
-    if (file.write(content) != content.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit())
+    // Most starts write back what the file already holds; replacing and syncing it anyway
+    // would cost a disk flush per write.
+    if (content != onDisk && !replaceWhole(target, content))
         return false;
     m_lastSeen = content;
     return true;

@@ -13,7 +13,8 @@ namespace platform {
 // (comments, untouched values) come back exactly as they were, whatever their encoding. A file
 // that starts with a UTF-16 byte-order mark is read as UTF-16 and written back so, mark included.
 //
-// Every write replaces the whole file atomically. If another program changed the file since this
+// Every write that changes the file replaces it whole and atomically; one that would leave its
+// bytes as they are leaves the file alone. If another program changed the file since this
 // object last read or wrote it, that content is taken as the base and this object's writes so far
 // are applied on top, so neither side's changes are silently lost.
 class IniFile {
@@ -24,6 +25,9 @@ public:
     static void setBeforeSaveHook(std::function<void()> hook);
 
     bool existed() const;
+    // False when the file existed but could not be read (another user's, or held open by a
+    // program that shares it with no one); it then reads as empty.
+    bool readable() const;
     QString readString(const QString &section, const QString &key,
                        const QString &defaultValue) const;
     bool writeString(const QString &section, const QString &key, const QString &value);
@@ -58,7 +62,8 @@ private:
 
     QString m_path;
     bool m_existed = false;
-    bool m_unreadable = false;
+    bool m_unreadable = false; // until a write managed to read it
+    bool m_readFailed = false;
     Encoding m_encoding = Encoding::Plain;
     // The file as this object last read or wrote it; empty while there was none.
     std::optional<QByteArray> m_lastSeen;

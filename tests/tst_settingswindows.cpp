@@ -1,0 +1,107 @@
+// Start-up against a settings file as Windows users meet it: hidden, or held open by another
+// program that shares it with no one.
+#include "platform/screen.h"
+#include "testhelpers.h"
+#include "u_start.h"
+
+#include <QFile>
+#include <QSize>
+
+#include <windows.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString Pfad = u"bmi.ini"_s;
+// Without the screen size, so that start-up must rewrite it.
+const QByteArray Inhalt = "[Init]\r\nFensterBreit=1\r\n\r\n[Language]\r\nLanguage=DEU\r\n";
+
+QByteArray lesen()
+{
+    QFile datei(Pfad);
+    return datei.open(QIODevice::ReadOnly) ? datei.readAll() : QByteArray("<unreadable>");
+}
+
+DWORD attribute()
+{
+    return GetFileAttributesW(reinterpret_cast<const wchar_t *>(Pfad.utf16()));
+}
+
+} // namespace
+
+class TestSettingsWindows : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void attributeBleiben_data();
+    void attributeBleiben();
+    void gesperrteDateiBleibt();
+
+private:
+    std::unique_ptr<WorkingFolder> m_ordner;
+};
+
+void TestSettingsWindows::init()
+{
+    resetProgramState();
+    Texte = TTexte{};
+    platform::Screen::overridePrimarySize(QSize(1280, 1024));
+    m_ordner = std::make_unique<WorkingFolder>();
+    QVERIFY(m_ordner->ready());
+    QFile datei(Pfad);
+    QVERIFY(datei.open(QIODevice::WriteOnly) && datei.write(Inhalt) == Inhalt.size());
+}
+
+void TestSettingsWindows::cleanup()
+{
+    SetFileAttributesW(reinterpret_cast<const wchar_t *>(Pfad.utf16()), FILE_ATTRIBUTE_NORMAL);
+    m_ordner.reset();
+    platform::Screen::overridePrimarySize(std::nullopt);
+}
+
+void TestSettingsWindows::attributeBleiben_data()
+{
+    QTest::addColumn<quint32>("gesetzt");
+
+    QTest::newRow("hidden") << quint32(FILE_ATTRIBUTE_HIDDEN);
+    QTest::newRow("hidden and system") << quint32(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+}
+
+// As `attrib +h bmi.ini` leaves it: the rewritten file is still hidden.
+void TestSettingsWindows::attributeBleiben()
+{
+    QFETCH(quint32, gesetzt);
+    QVERIFY(SetFileAttributesW(reinterpret_cast<const wchar_t *>(Pfad.utf16()), gesetzt));
+
+    QVERIFY(Programm_Start());
+
+    QVERIFY2(lesen().contains("ScreenWidth=1280\r\n"), lesen().constData());
+    QCOMPARE(attribute() & gesetzt, gesetzt);
+    QCOMPARE(Sprache, u"DEU"_s);
+}
+
+// Another program holds the file open and shares it with no one: start-up cannot read it, so
+// it takes the desktop's language (English here, see tests/CMakeLists.txt) and writes nothing.
+void TestSettingsWindows::gesperrteDateiBleibt()
+{
+    const HANDLE gesperrt =
+        CreateFileW(reinterpret_cast<const wchar_t *>(Pfad.utf16()), GENERIC_READ, 0, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    QVERIFY(gesperrt != INVALID_HANDLE_VALUE);
+
+    const bool gestartet = Programm_Start();
+    CloseHandle(gesperrt);
+
+    QVERIFY(gestartet);
+    QCOMPARE(Sprache, u"ENG"_s);
+    QCOMPARE(Texte.Txt_Titel, u"Your Body Mass Index"_s);
+    QCOMPARE(Fenster_Breit, 0);
+    QCOMPARE(lesen(), Inhalt);
+}
+
+BMI_TEST_MAIN(TestSettingsWindows)
+#include "tst_settingswindows.moc"
