@@ -12,6 +12,9 @@ namespace platform {
 
 namespace {
 
+constexpr DWORD KeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                 FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
 std::wstring nativePath(const QString &path)
 {
     return QDir::toNativeSeparators(path).toStdWString();
@@ -53,10 +56,17 @@ bool replaceWhole(const QString &target, const QByteArray &content)
 
     const std::wstring replacement = nativePath(file.fileName());
     const std::wstring replaced = nativePath(target);
-    const bool done =
-        QFileInfo::exists(target)
-            ? ReplaceFileW(replaced.c_str(), replacement.c_str(), nullptr, 0, nullptr, nullptr)
-            : MoveFileExW(replacement.c_str(), replaced.c_str(), MOVEFILE_WRITE_THROUGH);
+    const DWORD attributes = GetFileAttributesW(replaced.c_str());
+    bool done = false;
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        done = MoveFileExW(replacement.c_str(), replaced.c_str(), MOVEFILE_WRITE_THROUGH);
+    } else {
+        // The new file carries the attributes itself as well, so that they hold even where
+        // ReplaceFileW leaves them to the caller. Read-only files never get here.
+        const DWORD kept = attributes & KeptAttributes;
+        done = (kept == 0 || SetFileAttributesW(replacement.c_str(), kept)) &&
+               ReplaceFileW(replaced.c_str(), replacement.c_str(), nullptr, 0, nullptr, nullptr);
+    }
     if (done)
         file.setAutoRemove(false);
     return done;
