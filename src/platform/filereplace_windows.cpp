@@ -43,7 +43,7 @@ bool mayReplace(const QFileInfo &info)
 
 // ReplaceFileW gives the new file the old one's attributes (Hidden among them), access rights,
 // creation time and short name, or fails and leaves the old file as it was; a rename would
-// keep none of these.
+// keep none of these. Under Wine it wants full paths, which both names are here.
 bool replaceWhole(const QString &target, const QByteArray &content)
 {
     QTemporaryFile file(target + QStringLiteral(".XXXXXX"));
@@ -61,8 +61,8 @@ bool replaceWhole(const QString &target, const QByteArray &content)
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         done = MoveFileExW(replacement.c_str(), replaced.c_str(), MOVEFILE_WRITE_THROUGH);
     } else {
-        // The new file carries the attributes itself as well, so that they hold even where
-        // ReplaceFileW leaves them to the caller. Read-only files never get here.
+        // The new file carries the attributes itself as well: Wine's ReplaceFileW (8.0) leaves
+        // them behind. Read-only files never get here.
         const DWORD kept = attributes & KeptAttributes;
         done = (kept == 0 || SetFileAttributesW(replacement.c_str(), kept)) &&
                ReplaceFileW(replaced.c_str(), replacement.c_str(), nullptr, 0, nullptr, nullptr);
