@@ -158,6 +158,8 @@ void TF_RazaZAZ::FormCreate()
 void TF_RazaZAZ::Btn_LoeschenClick()
 {
     MaE_Gewicht->setWeightText(QString());
+    // The empty box stands for no weight at all: a calculation now refuses it.
+    Gewicht = 0;
     Ted_Groesse->clear();
     Ted_Alter->clear();
     Ted_Geschlecht->clear();

@@ -52,7 +52,7 @@ private slots:
     void ablehnungen();
     void umwandlungsfehlerLaesstWerteStehen();
     void gewichtsfeldMitKommaUnterPunktTrenner();
-    void loeschenBehaeltGewicht();
+    void loeschenVergisstGewicht();
     void knopfdruckOhneFokuswechselUebernimmtGewicht();
     void hilfeFensterOeffnetUndSchliesst();
     void sofortTippen();
@@ -380,7 +380,7 @@ void TestHauptfenster::gewichtsfeldMitKommaUnterPunktTrenner()
     QCOMPARE(m_fenster.child<QLabel>("Lbl_BMI")->text(), QStringLiteral("24.8"));
 }
 
-void TestHauptfenster::loeschenBehaeltGewicht()
+void TestHauptfenster::loeschenVergisstGewicht()
 {
     m_fenster.show();
     m_fenster.enter({"80", "180", "30", "m"});
@@ -394,18 +394,20 @@ void TestHauptfenster::loeschenBehaeltGewicht()
     QVERIFY(m_fenster.child<QLabel>("Lbl_BMI")->text().isEmpty());
     QVERIFY(m_fenster.child<QLabel>("Lbl_Art")->text().isEmpty());
     QVERIFY(!m_fenster.child<QLabel>("Lbl_Art")->autoFillBackground());
-    QCOMPARE(Gewicht, 80.0);
 
-    // New height, age and sex without visiting the weight box again.
-    m_fenster.child<QLineEdit>("Ted_Groesse")->setFocus(Qt::TabFocusReason);
-    QTest::keyClicks(m_fenster.child<QLineEdit>("Ted_Groesse"), QStringLiteral("200"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QTest::keyClicks(m_fenster.child<QLineEdit>("Ted_Alter"), QStringLiteral("30"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QTest::keyClicks(m_fenster.child<QLineEdit>("Ted_Geschlecht"), QStringLiteral("m"));
+    // New height, age and sex by mouse, never passing the weight box again.
+    for (const auto &[name, text] : {std::pair{"Ted_Groesse", "180"}, std::pair{"Ted_Alter", "30"},
+                                     std::pair{"Ted_Geschlecht", "m"}}) {
+        QTest::mouseClick(m_fenster.child(name), Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), m_fenster.child(name));
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(text));
+    }
+    m_log.clear();
     berechnen();
 
-    QCOMPARE(m_fenster.child<QLabel>("Lbl_BMI")->text(), QStringLiteral("20,0"));
+    // No result from a weight that is no longer on screen.
+    QCOMPARE(m_log, Protokoll({u"tone 1000"_s, u"message Das Gewicht muß größer als 0 sein!"_s}));
+    QVERIFY(m_fenster.child<QLabel>("Lbl_BMI")->text().isEmpty());
 }
 
 void TestHauptfenster::knopfdruckOhneFokuswechselUebernimmtGewicht()
