@@ -36,10 +36,12 @@ public:
     void Wertung(Kategorie kategorie);
 
 protected:
+    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void FormCreate();
+    void TafelnLesbar();
     void MaE_GewichtExit();
     void MaE_GewichtCheck();
     void Ted_GroesseCheck();
