@@ -24,8 +24,8 @@ void NoticeBox::showEvent(QShowEvent *event)
         return;
     // Qt would pick the screen under the mouse pointer; the program's designed places count
     // from the primary screen.
-    if (const QScreen *primary = QGuiApplication::primaryScreen()) {
-        setScreen(const_cast<QScreen *>(primary));
+    if (QScreen *primary = QGuiApplication::primaryScreen()) {
+        setScreen(primary);
         QRect frame = frameGeometry();
         frame.moveCenter(primary->availableGeometry().center());
         move(frame.topLeft());
