@@ -724,10 +724,11 @@ void TestHauptfenster::dunklesFarbschema()
 {
     QFETCH(QString, gewicht);
     QFETCH(QString, name);
+    // The desktop turns dark while the program runs; the end-to-end test starts it so.
+    m_fenster.show();
     const QPalette vorher = QApplication::palette();
     const auto zurueck = qScopeGuard([&] { QApplication::setPalette(vorher); });
     QApplication::setPalette(darkScheme());
-    m_fenster.show();
 
     m_fenster.enter({gewicht, "200", "30", "m"});
     berechnen();
