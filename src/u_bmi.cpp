@@ -129,7 +129,28 @@ TF_RazaZAZ::TF_RazaZAZ(QWidget *parent)
             ErrorReport::guard(this, &TF_RazaZAZ::MaE_GewichtExit));
 
     platform::Screen::placeWindow(this, Entwurf::FensterPlatz);
+    TafelnLesbar();
     FormCreate();
+}
+
+// The title and request panels are disabled as designed, yet their text reads as the window's
+// own, in the desktop's colours, not greyed out.
+void TF_RazaZAZ::TafelnLesbar()
+{
+    const QColor text = palette().color(QPalette::Active, QPalette::WindowText);
+    for (QLabel *tafel : {Pan_Titel, Pan_Anfrage}) {
+        QPalette farben = tafel->palette();
+        farben.setColor(QPalette::Disabled, QPalette::WindowText, text);
+        tafel->setPalette(farben);
+    }
+}
+
+void TF_RazaZAZ::changeEvent(QEvent *event)
+{
+    // The desktop's colour scheme changed.
+    if (event->type() == QEvent::PaletteChange)
+        TafelnLesbar();
+    QWidget::changeEvent(event);
 }
 
 void TF_RazaZAZ::FormCreate()
@@ -158,6 +179,8 @@ void TF_RazaZAZ::FormCreate()
 void TF_RazaZAZ::Btn_LoeschenClick()
 {
     MaE_Gewicht->setWeightText(QString());
+    // The empty box stands for no weight at all: a calculation now refuses it.
+    Gewicht = 0;
     Ted_Groesse->clear();
     Ted_Alter->clear();
     Ted_Geschlecht->clear();
@@ -201,7 +224,7 @@ void TF_RazaZAZ::Eingabe_Ablehnen(bool &Fehler, const QString &Meldungstext)
 {
     Fehler = true;
     Signalton(FehlerFrequenz, FehlerDauer);
-    platform::MessageDialog::show(Meldungstext);
+    platform::MessageDialog::show(Meldungstext, this);
 }
 
 void TF_RazaZAZ::MaE_GewichtCheck()

@@ -5,8 +5,8 @@
 
 #include <QWidget>
 
-// Committed entries and check flags. They outlive a clear of the window: a
-// calculation without a new weight entry uses the weight committed before.
+// Committed entries and check flags. A clear of the window forgets the weight, so that no result
+// comes from a weight no longer on screen; the others are checked anew on every calculation.
 extern double Gewicht;   // kilograms
 extern float Groesse;    // metres
 extern qint32 Alter;     // whole years
@@ -36,10 +36,12 @@ public:
     void Wertung(Kategorie kategorie);
 
 protected:
+    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void FormCreate();
+    void TafelnLesbar();
     void MaE_GewichtExit();
     void MaE_GewichtCheck();
     void Ted_GroesseCheck();

@@ -1,6 +1,7 @@
 #include "u_start.h"
 
 #include "platform/displaylanguage.h"
+#include "platform/heldinput.h"
 #include "platform/inifile.h"
 #include "platform/messagedialog.h"
 #include "platform/numberconversion.h"
@@ -200,6 +201,9 @@ void Warten(qint32 Dauer)
 {
     QElapsedTimer uhr; // monotonic, so a clock change or wrap cannot stretch the wait
     uhr.start();
+    // The user's keys and clicks wait with the program, so that no handler runs inside the one
+    // that waits; they are handled once it has finished.
+    const platform::HeldInput::Hold eingabenWarten;
 
     // Sleeps in the event loop until the next event or the deadline instead
     // of polling, so a tone does not keep a core busy.

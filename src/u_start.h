@@ -79,11 +79,12 @@ QString Desktopsprache();
 // only when the screen is too small; the program must then end.
 bool Programm_Start();
 
-// Sounds Frequenz hertz for Dauer milliseconds; windows stay responsive.
+// Sounds Frequenz hertz for Dauer milliseconds; windows keep painting.
 void Signalton(quint16 Frequenz, qint32 Dauer);
 
 // Returns after Dauer milliseconds, or earlier once the program is shutting
-// down, handling window events meanwhile.
+// down, handling window events meanwhile; the user's input waits until the
+// running handler has finished.
 void Warten(qint32 Dauer);
 
 // Shows up to three lines; empty trailing lines are left out.

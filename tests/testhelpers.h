@@ -18,6 +18,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QHash>
+#include <QImage>
+#include <QPalette>
+
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -100,6 +105,54 @@ inline QString logEntry(const QMessageBox *box)
     return (error ? QStringLiteral("error ") : QStringLiteral("message ")) + box->text();
 }
 
+// The contrast ratio between two colours, by the web's accessibility guidelines: 1 for the same
+// colour, 21 for black on white; text needs at least 4.5.
+inline double contrastRatio(const QColor &a, const QColor &b)
+{
+    auto luminance = [](const QColor &c) {
+        auto linear = [](double v) {
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The contrast of the text WIDGET shows, from its rendered pixels inside its frame: the colour
+// that fills most of it is the background, the one that stands out most from that the text.
+inline double shownContrast(QWidget *widget)
+{
+    const QImage image = widget->grab(widget->contentsRect()).toImage();
+    QHash<QRgb, int> count;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++count[image.pixel(x, y)];
+    QRgb background = 0;
+    int most = 0;
+    for (auto it = count.cbegin(); it != count.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    }
+    double best = 1;
+    for (auto it = count.cbegin(); it != count.cend(); ++it)
+        best = std::max(best, contrastRatio(QColor(background), QColor(it.key())));
+    return best;
+}
+
+// A dark colour scheme as desktops ship it (light grey text on dark grey).
+inline QPalette darkScheme()
+{
+    const QColor text(239, 240, 241), window(49, 54, 59), base(35, 38, 41);
+    QPalette dark(text, window, window.lighter(150), window.darker(150), window.darker(120), text,
+                  Qt::white, base, window);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        dark.setColor(QPalette::Disabled, role, QColor(110, 113, 115));
+    return dark;
+}
+
 // Closes the help window with its own button, as the user would; false when
 // DIALOG has no such button.
 inline bool pressBack(QWidget *dialog)
@@ -124,6 +177,8 @@ public:
     }
 
     void answerWith(QMessageBox::StandardButton button) { m_button = button; }
+    // Called with each message box before it is answered.
+    void onMessageBox(std::function<void(QMessageBox *)> handler) { m_box = std::move(handler); }
     void onOtherDialog(std::function<void(QWidget *)> handler) { m_other = std::move(handler); }
 
 private:
@@ -135,6 +190,8 @@ private:
         m_last = modal;
         if (auto *box = qobject_cast<QMessageBox *>(modal)) {
             m_log << logEntry(box);
+            if (m_box)
+                m_box(box);
             QTest::mouseClick(box->button(m_button), Qt::LeftButton);
         } else {
             m_log << QStringLiteral("dialog ") + modal->windowTitle();
@@ -151,6 +208,7 @@ private:
     QWidget *m_last = nullptr;
     QMessageBox::StandardButton m_button = QMessageBox::Ok;
     std::function<void(QWidget *)> m_other;
+    std::function<void(QMessageBox *)> m_box;
 };
 
 // What the user types into the four boxes of the main window, in tab order.

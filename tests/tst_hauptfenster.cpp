@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QWindow>
 
 using namespace Qt::StringLiterals;
 
@@ -52,7 +54,7 @@ private slots:
     void ablehnungen();
     void umwandlungsfehlerLaesstWerteStehen();
     void gewichtsfeldMitKommaUnterPunktTrenner();
-    void loeschenBehaeltGewicht();
+    void loeschenVergisstGewicht();
     void knopfdruckOhneFokuswechselUebernimmtGewicht();
     void hilfeFensterOeffnetUndSchliesst();
     void sofortTippen();
@@ -62,7 +64,13 @@ private slots:
     void enterImEingabefeldTutNichts();
     void endeSchliesstFenster();
     void schliessenWaehrendTon();
+    void eingabenWartenAufTon_data();
+    void eingabenWartenAufTon();
     void zugaenglichkeit();
+    void fensterIstRahmen();
+    void dunklesFarbschema_data();
+    void dunklesFarbschema();
+    void dunklesFarbschemaDialoge();
 
 private:
     void berechnen() { m_fenster.click("Btn_BMIBerechnen"); }
@@ -380,7 +388,7 @@ void TestHauptfenster::gewichtsfeldMitKommaUnterPunktTrenner()
     QCOMPARE(m_fenster.child<QLabel>("Lbl_BMI")->text(), QStringLiteral("24.8"));
 }
 
-void TestHauptfenster::loeschenBehaeltGewicht()
+void TestHauptfenster::loeschenVergisstGewicht()
 {
     m_fenster.show();
     m_fenster.enter({"80", "180", "30", "m"});
@@ -394,18 +402,20 @@ void TestHauptfenster::loeschenBehaeltGewicht()
     QVERIFY(m_fenster.child<QLabel>("Lbl_BMI")->text().isEmpty());
     QVERIFY(m_fenster.child<QLabel>("Lbl_Art")->text().isEmpty());
     QVERIFY(!m_fenster.child<QLabel>("Lbl_Art")->autoFillBackground());
-    QCOMPARE(Gewicht, 80.0);
 
-    // New height, age and sex without visiting the weight box again.
-    m_fenster.child<QLineEdit>("Ted_Groesse")->setFocus(Qt::TabFocusReason);
-    QTest::keyClicks(m_fenster.child<QLineEdit>("Ted_Groesse"), QStringLiteral("200"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QTest::keyClicks(m_fenster.child<QLineEdit>("Ted_Alter"), QStringLiteral("30"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QTest::keyClicks(m_fenster.child<QLineEdit>("Ted_Geschlecht"), QStringLiteral("m"));
+    // New height, age and sex by mouse, never passing the weight box again.
+    for (const auto &[name, text] : {std::pair{"Ted_Groesse", "180"}, std::pair{"Ted_Alter", "30"},
+                                     std::pair{"Ted_Geschlecht", "m"}}) {
+        QTest::mouseClick(m_fenster.child(name), Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), m_fenster.child(name));
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(text));
+    }
+    m_log.clear();
     berechnen();
 
-    QCOMPARE(m_fenster.child<QLabel>("Lbl_BMI")->text(), QStringLiteral("20,0"));
+    // No result from a weight that is no longer on screen.
+    QCOMPARE(m_log, Protokoll({u"tone 1000"_s, u"message Das Gewicht muß größer als 0 sein!"_s}));
+    QVERIFY(m_fenster.child<QLabel>("Lbl_BMI")->text().isEmpty());
 }
 
 void TestHauptfenster::knopfdruckOhneFokuswechselUebernimmtGewicht()
@@ -583,6 +593,67 @@ void TestHauptfenster::schliessenWaehrendTon()
     QVERIFY(!m_fenster.window()->isVisible());
 }
 
+namespace {
+// What the user does while the tone of a refused entry sounds.
+enum class ImTon { ZweitesReturn, Ueber, Loeschen };
+} // namespace
+Q_DECLARE_METATYPE(ImTon)
+
+void TestHauptfenster::eingabenWartenAufTon_data()
+{
+    QTest::addColumn<ImTon>("eingabe");
+    QTest::addColumn<Protokoll>("erwartet");
+
+    const QString ton = u"tone 1000"_s;
+    const QString groesse = u"message Die Größe muß mehr als 100cm sein!"_s;
+    QTest::newRow("return twice") << ImTon::ZweitesReturn << Protokoll{ton, groesse, ton, groesse};
+    QTest::newRow("about") << ImTon::Ueber << Protokoll{ton, groesse, u"dialog BMI - HIlfe"_s};
+    QTest::newRow("clear") << ImTon::Loeschen << Protokoll{ton, groesse};
+}
+
+// Keys and clicks given while the tone sounds are handled in order after the press that sounded
+// it, as they come from the window system: to the window, not straight to a control.
+void TestHauptfenster::eingabenWartenAufTon()
+{
+    QFETCH(ImTon, eingabe);
+    QFETCH(Protokoll, erwartet);
+    m_fenster.show();
+    m_fenster.enter({"80", "99", "30", "m"});
+    QWindow *fenster = m_fenster.window()->windowHandle();
+    auto klick = [this, fenster](const char *name) {
+        QWidget *knopf = m_fenster.child(name);
+        QTest::mouseClick(fenster, Qt::LeftButton, {},
+                          knopf->mapTo(m_fenster.window(), knopf->rect().center()));
+    };
+    m_antwort->onOtherDialog([this](QWidget *hilfe) {
+        QVERIFY2(!m_ton->playing(), "the tone sounds on under the help window");
+        QVERIFY(pressBack(hilfe));
+    });
+    QTimer::singleShot(0, m_fenster.window(), [&] {
+        QVERIFY(m_ton->playing());
+        switch (eingabe) {
+        case ImTon::ZweitesReturn:
+            QTest::keyClick(fenster, Qt::Key_Return);
+            break;
+        case ImTon::Ueber:
+            klick("Btn_About");
+            break;
+        case ImTon::Loeschen:
+            klick("Btn_Loeschen");
+            break;
+        }
+    });
+
+    m_fenster.child("Btn_BMIBerechnen")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(fenster, Qt::Key_Return);
+
+    QTRY_COMPARE(m_log, erwartet);
+    if (eingabe == ImTon::Loeschen)
+        QTRY_VERIFY(m_fenster.child<QLineEdit>("Ted_Groesse")->text().isEmpty());
+    QVERIFY(!m_ton->playing());
+    QCOMPARE(m_log, erwartet);
+}
+
 void TestHauptfenster::zugaenglichkeit()
 {
     m_fenster.show();
@@ -615,6 +686,83 @@ void TestHauptfenster::zugaenglichkeit()
     QVERIFY(zugaenglich(bmi, QAccessible::Name).isEmpty());
     QVERIFY(zugaenglich(art, QAccessible::Name).isEmpty());
     QVERIFY(zugaenglich(knopf, QAccessible::Description).isEmpty());
+}
+
+// A screen reader announces the window with its title when it gets the focus.
+void TestHauptfenster::fensterIstRahmen()
+{
+    m_fenster.show();
+
+    QAccessibleInterface *fenster = QAccessible::queryAccessibleInterface(m_fenster.window());
+    QVERIFY(fenster);
+    QCOMPARE(fenster->role(), QAccessible::Window);
+    QCOMPARE(fenster->text(QAccessible::Name), u"Raza ZAZ"_s);
+}
+
+void TestHauptfenster::dunklesFarbschema_data()
+{
+    QTest::addColumn<QString>("gewicht");
+    QTest::addColumn<QString>("name");
+
+    // 200 cm, 30 years, male: the BMI is a quarter of the weight.
+    QTest::newRow("bmi display") << u"80"_s << u"Lbl_BMI"_s;
+    QTest::newRow("strong underweight") << u"60"_s << u"Lbl_Art"_s;
+    QTest::newRow("moderate underweight") << u"66"_s << u"Lbl_Art"_s;
+    QTest::newRow("underweight") << u"70"_s << u"Lbl_Art"_s;
+    QTest::newRow("normal weight") << u"80"_s << u"Lbl_Art"_s;
+    QTest::newRow("overweight") << u"110"_s << u"Lbl_Art"_s;
+    QTest::newRow("obesity I") << u"130"_s << u"Lbl_Art"_s;
+    QTest::newRow("obesity II") << u"150"_s << u"Lbl_Art"_s;
+    QTest::newRow("obesity III") << u"170"_s << u"Lbl_Art"_s;
+    QTest::newRow("title panel") << u"80"_s << u"Pan_Titel"_s;
+    QTest::newRow("request panel") << u"80"_s << u"Pan_Anfrage"_s;
+    QTest::newRow("caption") << u"80"_s << u"Lbl_Gewicht"_s;
+}
+
+// Text the program colours itself and text in the desktop's colours both read on a dark scheme.
+void TestHauptfenster::dunklesFarbschema()
+{
+    QFETCH(QString, gewicht);
+    QFETCH(QString, name);
+    // The desktop turns dark while the program runs; the end-to-end test starts it so.
+    m_fenster.show();
+    const QPalette vorher = QApplication::palette();
+    const auto zurueck = qScopeGuard([&] { QApplication::setPalette(vorher); });
+    QApplication::setPalette(darkScheme());
+
+    m_fenster.enter({gewicht, "200", "30", "m"});
+    berechnen();
+
+    QCOMPARE(m_log, Protokoll{});
+    QVERIFY(!m_fenster.child<QLabel>("Lbl_Art")->text().isEmpty());
+    const double kontrast = shownContrast(m_fenster.child(qPrintable(name)));
+    QVERIFY2(kontrast >= 4.5, qPrintable(u"contrast %1:1"_s.arg(kontrast)));
+}
+
+void TestHauptfenster::dunklesFarbschemaDialoge()
+{
+    const QPalette vorher = QApplication::palette();
+    const auto zurueck = qScopeGuard([&] { QApplication::setPalette(vorher); });
+    QApplication::setPalette(darkScheme());
+    m_fenster.show();
+    QList<double> kontraste;
+    m_antwort->onMessageBox([&](QMessageBox *box) {
+        auto *text = box->findChild<QLabel *>(u"qt_msgbox_label"_s);
+        QVERIFY(text);
+        kontraste << shownContrast(text);
+    });
+    m_antwort->onOtherDialog([&](QWidget *hilfe) {
+        kontraste << shownContrast(hilfe->findChild<QLabel *>(u"Lbl_Link"_s));
+        QVERIFY(pressBack(hilfe));
+    });
+
+    m_fenster.enter({"80", "99", "30", "m"});
+    berechnen();
+    m_fenster.click("Btn_About");
+
+    QCOMPARE(kontraste.size(), 2);
+    for (const double kontrast : std::as_const(kontraste))
+        QVERIFY2(kontrast >= 4.5, qPrintable(u"contrast %1:1"_s.arg(kontrast)));
 }
 
 BMI_TEST_MAIN(TestHauptfenster)

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -54,6 +55,7 @@ private slots:
     void typing_data();
     void typing();
     void shortcutsAreNotTyping();
+    void keypadPointIsTheComma();
     void undoKeepsThePlaces();
     void refusesForeignDigits_data();
     void refusesForeignDigits();
@@ -148,7 +150,8 @@ void TestMaskedWeightEdit::typing_data()
     row("comma jumps behind the fixed comma", "", {}, "80,5", {}, "80 ,5");
     row("leading comma", "", {}, ",7", {}, "   ,7");
     row("second comma ignored", "", {}, "8,,5", {}, "8  ,5");
-    row("point ignored", "", {}, "8.0", {}, "80 , ");
+    row("point jumps behind the fixed comma", "", {}, "75.5", {}, "75 ,5");
+    row("point in the decimal place ignored", "", {}, "8056.", {}, "805,6");
     row("letters ignored", "", {}, "a8Bz0", {}, "80 , ");
     row("blank character refused", "", {}, "_8", {}, "8  , ");
     row("space refused", "", {}, " 8 0", {}, "80 , ");
@@ -214,6 +217,16 @@ void TestMaskedWeightEdit::shortcutsAreNotTyping()
     QCOMPARE(m_box->weightText(), QStringLiteral("7  , "));
 }
 
+// Keyboard layouts whose keypad gives a point for its decimal key.
+void TestMaskedWeightEdit::keypadPointIsTheComma()
+{
+    QVERIFY(tabIn());
+    QTest::keyClicks(m_box, u"80"_s);
+    QTest::sendKeyEvent(QTest::Click, m_box, Qt::Key_Period, u"."_s, Qt::KeypadModifier);
+    QTest::keyClick(m_box, Qt::Key_5, Qt::KeypadModifier);
+    QCOMPARE(m_box->weightText(), u"80 ,5"_s);
+}
+
 void TestMaskedWeightEdit::refusesForeignDigits_data()
 {
     QTest::addColumn<QString>("character");
@@ -249,7 +262,10 @@ void TestMaskedWeightEdit::pasting_data()
     QTest::newRow("context menu, ascii") << Paste::ContextMenu << u"75"_s << u"75 , "_s;
     QTest::newRow("context menu, fullwidth")
         << Paste::ContextMenu << u"\uff17\uff15"_s << u"12 ,3"_s;
+    QTest::newRow("point as decimal mark") << Paste::Keyboard << u"75.5"_s << u"75 ,5"_s;
+    QTest::newRow("context menu, point") << Paste::ContextMenu << u"75.5"_s << u"75 ,5"_s;
     QTest::newRow("middle click, ascii") << Paste::MiddleClick << u"75"_s << u"75 ,3"_s;
+    QTest::newRow("middle click, point") << Paste::MiddleClick << u"7.5"_s << u"72 ,5"_s;
     QTest::newRow("middle click, arabic-indic")
         << Paste::MiddleClick << u"\u0668\u0660"_s << u"12 ,3"_s;
 }
@@ -271,7 +287,12 @@ void TestMaskedWeightEdit::pasting()
     case Paste::ContextMenu: {
         clipboard->setText(pasted);
         // The menu the user opens with the right button, and its Paste entry.
-        std::unique_ptr<QMenu> menu(m_box->createStandardContextMenu());
+        QContextMenuEvent open(QContextMenuEvent::Mouse, m_box->rect().center(),
+                               m_box->mapToGlobal(m_box->rect().center()));
+        QApplication::sendEvent(m_box, &open);
+        QTRY_VERIFY2(qobject_cast<QMenu *>(QApplication::activePopupWidget()),
+                     "the context menu did not open");
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
         // The entry that names the paste shortcut, whatever the language of its text.
         const QString pasteKeys =
             u'\t' + QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
@@ -281,6 +302,7 @@ void TestMaskedWeightEdit::pasting()
         QVERIFY(paste != entries.end());
         QVERIFY((*paste)->isEnabled());
         (*paste)->trigger();
+        menu->close();
         break;
     }
     case Paste::MiddleClick:

@@ -56,6 +56,18 @@ Placed placed(const QWidget &window)
     return {native->geometry().marginsAdded(native->frameMargins()), native->geometry().size()};
 }
 
+// The help window or the main window, shown.
+std::unique_ptr<QWidget> shown(bool help)
+{
+    std::unique_ptr<QWidget> window;
+    if (help)
+        window = std::make_unique<TF_Hilfe>();
+    else
+        window = std::make_unique<TF_RazaZAZ>();
+    window->show();
+    return window;
+}
+
 } // namespace
 
 class TestScreen : public QObject {
@@ -67,6 +79,8 @@ private slots:
     void primarySizeIsPhysical();
     void windowsAtDesignedPlace_data();
     void windowsAtDesignedPlace();
+    void userPlaceKept_data() { windowsAtDesignedPlace_data(); }
+    void userPlaceKept();
 };
 
 void TestScreen::initTestCase()
@@ -126,12 +140,7 @@ void TestScreen::windowsAtDesignedPlace()
     QFETCH(bool, help);
     QFETCH(QPoint, frame);
 
-    std::unique_ptr<QWidget> window;
-    if (help)
-        window = std::make_unique<TF_Hilfe>();
-    else
-        window = std::make_unique<TF_RazaZAZ>();
-    window->show();
+    const std::unique_ptr<QWidget> window = shown(help);
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
 
     const qreal scale = window->screen()->devicePixelRatio();
@@ -143,6 +152,33 @@ void TestScreen::windowsAtDesignedPlace()
     if (area.width() >= placed(*window).frame.width() &&
         area.height() >= placed(*window).frame.height())
         QVERIFY(area.contains(placed(*window).frame));
+}
+
+// A window the user moved stays there when it is minimised and restored, or hidden and shown.
+void TestScreen::userPlaceKept()
+{
+    QFETCH(bool, help);
+    QFETCH(QPoint, frame);
+
+    const std::unique_ptr<QWidget> window = shown(help);
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QTRY_COMPARE(placed(*window).frame.topLeft(), frame);
+
+    window->move(window->pos() - QPoint(40, 30));
+    const QPoint user = placed(*window).frame.topLeft();
+    QVERIFY(user != frame);
+
+    window->showMinimized();
+    QTRY_VERIFY(window->isMinimized());
+    window->showNormal();
+    QTRY_VERIFY(!window->isMinimized());
+    window->hide();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    // A placement would come as a queued call; let every queued event run.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(placed(*window).frame.topLeft(), user);
 }
 
 QTEST_MAIN(TestScreen)

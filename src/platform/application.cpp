@@ -4,14 +4,32 @@
 #include "platform/separators.h"
 #include "platform/shutdownflag.h"
 
+#include <QAccessibleWidget>
+#include <QWidget>
+
 #include <exception>
 
 namespace platform {
+
+namespace {
+
+// Qt shows a plain widget window to a screen reader as a nameless filler; as a frame it is
+// announced with its title when it gets the focus.
+QAccessibleInterface *plainWindow(const QString &className, QObject *object)
+{
+    auto *widget = qobject_cast<QWidget *>(object);
+    if (!widget || !widget->isWindow() || className != QLatin1String("QWidget"))
+        return nullptr;
+    return new QAccessibleWidget(widget, QAccessible::Window);
+}
+
+} // namespace
 
 Application::Application(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     Separators::setCurrent(Separators::fromLocale(QLocale::system()));
+    QAccessible::installFactory(plainWindow);
 }
 
 bool Application::notify(QObject *receiver, QEvent *event)
@@ -20,7 +38,7 @@ bool Application::notify(QObject *receiver, QEvent *event)
         return QApplication::notify(receiver, event);
     } catch (const std::exception &error) {
         // The last resort for a handler that was not guarded where it is bound.
-        ErrorReport::handle(error);
+        ErrorReport::handle(error, receiver);
         return false;
     }
 }

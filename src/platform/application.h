@@ -5,7 +5,8 @@
 namespace platform {
 
 // The application object: reports errors that escape event handlers, keeps
-// the user's number separators current and raises the shutdown flag.
+// the user's number separators current, raises the shutdown flag and shows plain windows to a
+// screen reader as frames.
 class Application : public QApplication {
     Q_OBJECT
 

@@ -6,8 +6,8 @@
 
 namespace platform {
 
-// A label that paints its own background only while it has a colour; with
-// KeineFarbe it shows what lies behind it.
+// A label that paints its own background only while it has a colour, with a text colour that
+// reads on it; with KeineFarbe it shows what lies behind it and follows the desktop's colours.
 class ColorLabel : public QLabel {
     Q_OBJECT
 

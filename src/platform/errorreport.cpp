@@ -1,10 +1,10 @@
 #include "platform/errorreport.h"
 
+#include "platform/noticebox.h"
 #include "platform/shutdownflag.h"
 #include "platform/toolkittexts.h"
 
-#include <QCoreApplication>
-#include <QMessageBox>
+#include <QApplication>
 #include <QPushButton>
 #include <QRegularExpression>
 
@@ -39,27 +39,25 @@ QString advice(const QMessageBox &box)
 
 } // namespace
 
-ErrorReport::Choice ErrorReport::show(const QString &message)
+ErrorReport::Choice ErrorReport::show(const QString &message, QWidget *over)
 {
-    QMessageBox box;
-    box.setObjectName(QStringLiteral("ErrorReport"));
-    box.setWindowTitle(QCoreApplication::applicationName());
+    NoticeBox box(QStringLiteral("ErrorReport"), over);
     box.setIcon(QMessageBox::Critical);
-    box.setTextFormat(Qt::PlainText);
     box.setStandardButtons(QMessageBox::Ok | QMessageBox::Abort);
     box.setText(message + QLatin1String(".\n\n") + advice(box));
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
-    box.setWindowModality(Qt::ApplicationModal);
     return box.exec() == QMessageBox::Abort ? Choice::Abort : Choice::Continue;
 }
 
-void ErrorReport::handle(const std::exception &error)
+void ErrorReport::handle(const std::exception &error, const QObject *origin)
 {
     // Once the main window is closed there is nothing left to continue.
     if (ShutdownFlag::isSet())
         return;
-    if (show(QString::fromUtf8(error.what())) == Choice::Abort)
+    const auto *widget = qobject_cast<const QWidget *>(origin);
+    QWidget *over = widget ? widget->window() : QApplication::activeWindow();
+    if (show(QString::fromUtf8(error.what()), over) == Choice::Abort)
         std::_Exit(EXIT_FAILURE); // "at once": nothing is saved at the end anyway
 }
 

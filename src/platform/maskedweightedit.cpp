@@ -1,7 +1,12 @@
 #include "platform/maskedweightedit.h"
 
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QValidator>
 
 #include <algorithm>
@@ -14,6 +19,8 @@ namespace {
 constexpr auto InputMask = "000,0;_";
 constexpr QChar Blank = u'_';
 constexpr QChar Comma = u',';
+// Keyboards and other programs often give a point as the decimal mark.
+constexpr QChar Point = u'.';
 constexpr qsizetype WholePlaces = 3;
 constexpr qsizetype DecimalPlace = WholePlaces + 1;
 
@@ -21,6 +28,11 @@ constexpr qsizetype DecimalPlace = WholePlaces + 1;
 bool isAsciiDigit(QChar c)
 {
     return c >= u'0' && c <= u'9';
+}
+
+QString withCommas(QString text)
+{
+    return text.replace(Point, Comma);
 }
 
 bool isPlainEscape(const QKeyEvent *event)
@@ -155,19 +167,73 @@ void MaskedWeightEdit::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    // The mask would take the blank character and foreign digits; swallow them like any other
-    // refused character.
+    if (event->matches(QKeySequence::Paste)) {
+        pasteFrom(QClipboard::Clipboard);
+        event->accept();
+        return;
+    }
     // Shortcuts (Ctrl+A, Ctrl+Z, ...) may carry their letter as text; they are not typing.
     const bool shortcut =
         event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     const QString typed = event->text();
     const bool printable = !typed.isEmpty() && typed.front().isPrint();
+    if (printable && !shortcut && typed.contains(Point)) {
+        // The mask knows only its comma; a point goes on as a comma key.
+        QKeyEvent comma(
+            event->type(), event->key() == Qt::Key_Period ? Qt::Key_Comma : event->key(),
+            event->modifiers(), withCommas(typed), event->isAutoRepeat(), ushort(event->count()));
+        keyPressEvent(&comma);
+        event->setAccepted(comma.isAccepted());
+        return;
+    }
+    // The mask would take the blank character and foreign digits; swallow them like any other
+    // refused character.
     if (printable && !shortcut &&
         !std::ranges::all_of(typed, [](QChar c) { return isAsciiDigit(c) || c == Comma; })) {
         event->accept();
         return;
     }
     QLineEdit::keyPressEvent(event);
+}
+
+void MaskedWeightEdit::mouseReleaseEvent(QMouseEvent *event)
+{
+    // The X selection, pasted with the middle button where the system has one; the press has
+    // put the cursor.
+    if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
+        deselect();
+        pasteFrom(QClipboard::Selection);
+        event->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
+}
+
+void MaskedWeightEdit::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // Qt's Paste entry, known by the shortcut it names whatever the language of its text.
+    const QString pasteKeys =
+        u'\t' + QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+    for (QAction *entry : menu->actions()) {
+        if (!entry->text().endsWith(pasteKeys))
+            continue;
+        disconnect(entry, &QAction::triggered, nullptr, nullptr);
+        connect(entry, &QAction::triggered, this, [this] { pasteFrom(QClipboard::Clipboard); });
+    }
+    menu->popup(event->globalPos());
+}
+
+void MaskedWeightEdit::pasteFrom(QClipboard::Mode mode)
+{
+    if (isReadOnly())
+        return;
+    const QString text = QGuiApplication::clipboard()->text(mode);
+    // As Qt's own paste: nothing to insert and nothing selected leaves the box alone.
+    if (text.isEmpty() && !hasSelectedText())
+        return;
+    insert(withCommas(text));
 }
 
 } // namespace platform

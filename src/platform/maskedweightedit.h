@@ -1,14 +1,18 @@
 #pragma once
 
+#include <QClipboard>
 #include <QLineEdit>
 
+class QContextMenuEvent;
 class QEvent;
 class QFocusEvent;
 class QKeyEvent;
+class QMouseEvent;
 
 namespace platform {
 
-// Weight entry with three digit places, a fixed comma and one decimal place.
+// Weight entry with three digit places, a fixed comma and one decimal place. A point, typed or
+// pasted, is taken as the decimal mark, as the comma is.
 class MaskedWeightEdit : public QLineEdit {
     Q_OBJECT
 
@@ -31,9 +35,12 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     void keepPlaces();
+    void pasteFrom(QClipboard::Mode mode);
 
     QString m_focusInText;
     // The last text whose places were all where the mask puts them.

@@ -45,7 +45,9 @@ QPoint toLogical(const QPoint &native, const QScreen &screen)
            QPoint(int(std::lround(offset.x() / factor)), int(std::lround(offset.y() / factor)));
 }
 
-// Keeps the window's frame at its designed place while the window manager frames the window.
+// Puts the window's frame at its designed place when it first appears, and once more when the
+// window manager has framed it. After that the place is the user's: a window shown again, or
+// restored after it was minimised, stays where it was.
 class Placement : public QObject {
     Q_OBJECT
 
@@ -58,11 +60,7 @@ public:
         window->installEventFilter(this);
     }
 
-    void setDesigned(const QPoint &designed)
-    {
-        m_designed = designed;
-        m_framed = false;
-    }
+    void setDesigned(const QPoint &designed) { m_designed = designed; }
 
     void place()
     {
@@ -81,9 +79,12 @@ public:
         // correction follows once it is.
         const QMargins frame = shown ? native->frameMargins() : QMargins();
         const QSize extent = client.grownBy(frame);
+        // The designed place counts from the primary screen's corner, wherever that screen lies
+        // on the desktop.
+        const QPoint designed = screen->handle()->geometry().topLeft() + m_designed;
         const QRect area = screen->handle()->availableGeometry();
-        const QPoint place(keepInside(m_designed.x(), extent.width(), area.left(), area.right()),
-                           keepInside(m_designed.y(), extent.height(), area.top(), area.bottom()));
+        const QPoint place(keepInside(designed.x(), extent.width(), area.left(), area.right()),
+                           keepInside(designed.y(), extent.height(), area.top(), area.bottom()));
 
         if (!shown) {
             // The nearest logical place; once shown, the physical pixel is set exactly.
@@ -110,8 +111,12 @@ protected:
             return false;
         switch (event->type()) {
         case QEvent::Show:
-            // The platform window is mapped right after this event; place it then.
-            QMetaObject::invokeMethod(this, &Placement::place, Qt::QueuedConnection);
+            // The platform window is mapped right after this event; place it then. Qt sends
+            // this event again when a minimised window is restored.
+            if (!m_shown) {
+                m_shown = true;
+                QMetaObject::invokeMethod(this, &Placement::place, Qt::QueuedConnection);
+            }
             break;
         case QEvent::Move:
         case QEvent::Resize:
@@ -123,10 +128,6 @@ protected:
                 }
             }
             break;
-        case QEvent::Hide:
-            // A window shown again is framed anew.
-            m_framed = false;
-            break;
         default:
             break;
         }
@@ -136,6 +137,7 @@ protected:
 private:
     QWidget *m_window;
     QPoint m_designed;
+    bool m_shown = false;
     bool m_framed = false;
 };
 

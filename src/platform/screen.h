@@ -16,10 +16,11 @@ public:
     // Lets tests stand in for screens the machine does not have.
     static void overridePrimarySize(const std::optional<QSize> &size);
 
-    // Puts a top-level window's frame at its designed place, given in physical pixels, or as
-    // little away from it as keeps the whole window, frame included, on the available area of
-    // the primary screen. Once shown, the window is placed again when the window manager has
-    // framed it, before the user can act.
+    // Puts a top-level window's frame at its designed place, given in physical pixels from the
+    // primary screen's top left corner, or as little away from it as keeps the whole window,
+    // frame included, on the available area of that screen. When first shown, the window is
+    // placed again once the window manager has framed it, before the user can act; after that
+    // it stays where the user puts it.
     static void placeWindow(QWidget *window, const QPoint &designed);
 };
 

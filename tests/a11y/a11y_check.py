@@ -215,6 +215,9 @@ def main():
     window = wait_for(lambda: find_window(app))
     if not check(f'its window "{WINDOW_NAME}" is there', window is not None):
         return
+    # Announced as a window with its title when it gets the focus.
+    check(f'its window is a frame (is {window.getRoleName()})',
+          window.getRole() == pyatspi.ROLE_FRAME)
 
     # Every box is named after its caption, every button after its text.
     boxes = []

@@ -16,7 +16,7 @@ source "$HERE/../lib/xsession.sh"
 # shellcheck source=../lib/mainwindow.sh
 source "$HERE/../lib/mainwindow.sh"
 
-XSESSION_TOOLS+=(openbox xrdb)
+XSESSION_TOOLS+=(openbox xrdb xrandr)
 XSESSION_PACKAGES+=', openbox, x11-xserver-utils'
 begin_x_run desktops "$@"
 # openbox keeps its state under the home folder; not the user's.
@@ -219,7 +219,147 @@ case2_scaled() {
     done
 }
 
+# The frame of window ID, in WIN_*, is kept as PLACE_*.
+keep_place() {
+    window_geometry "$1" frame || return 1
+    PLACE_X=$WIN_X PLACE_Y=$WIN_Y
+}
+
+# Window ID's frame is at PLACE_*.
+still_at_place() { window_geometry "$1" frame && placed_at "$PLACE_X" "$PLACE_Y"; }
+
+# Window ID's frame has left PLACE_*.
+moved_from_place() { window_geometry "$1" frame && ! placed_at "$PLACE_X" "$PLACE_Y"; }
+
+# The centre of window ID's frame, as "x y".
+frame_centre() { window_geometry "$1" frame && echo $((WIN_X + WIN_W / 2)) $((WIN_Y + WIN_H / 2)); }
+
+# Window ID's frame is centred on window OVER's. Qt allows for a frame it has not seen yet, up to
+# a 40-pixel title bar and 10-pixel sides; that much off centre still counts.
+centred_on() {
+    local -a box over
+    read -ra box <<<"$(frame_centre "$1")" && read -ra over <<<"$(frame_centre "$2")" || return 1
+    local dx=$((box[0] - over[0])) dy=$((box[1] - over[1]))
+    ((dx * dx <= 20 * 20 && dy * dy <= 45 * 45))
+}
+
+# Opens the help window by keys from the calculate button and closes it again: once it has come
+# and gone, the program has handled everything before.
+help_round_trip() {
+    local help
+    help=$(open_help_by_keys $((TABS_TO_ABOUT - TABS_TO_CALCULATE))) || return 1
+    xdo key Return
+    poll 10 window_gone "$help"
+    # The about button has the focus again; Shift+Tab thrice back to calculate.
+    xdo key shift+Tab shift+Tab shift+Tab
+}
+
+# Under openbox: a window the user moved stays there when minimised and restored; a refused
+# entry's message box opens over the main window, transient for it and centred on it.
+case3_user_place_and_notices() {
+    local size=1280x1024 dir="$WORK/case3_user_place"
+    mkdir -p "$dir"
+    write_plain_ini "$dir"
+    start_xvfb "$size" || { fail "$size: no X server"; return; }
+    start_wm || { fail "$size: openbox did not come up"; return; }
+    open_main "$dir" || return
+    poll 10 framed "$MAIN"
+    poll 10 focused_on "$MAIN"
+    poll 5 frame_on_screen "$MAIN" 1280 1024
+    keep_place "$MAIN"
+
+    # The user puts the window elsewhere, minimises it and brings it back.
+    xdo windowmove "$MAIN" 100 300
+    check "the user moved the main window" poll 10 moved_from_place "$MAIN"
+    keep_place "$MAIN"
+    xdo windowminimize "$MAIN"
+    check "the main window is minimised" poll 10 window_gone "$MAIN"
+    xdo windowactivate "$MAIN"
+    check "the main window is back" poll 10 window_viewable "$MAIN"
+    poll 10 focused_on "$MAIN"
+    type_values_at_once 80 99 30 m
+    help_round_trip || fail "the help window did not come and go"
+    check "the main window stayed where the user put it ($PLACE_X,$PLACE_Y)" \
+        still_at_place "$MAIN"
+
+    # Return on the calculate button: the height is refused.
+    xdo key Return
+    local notice
+    if ! notice=$(wait_window "^$NOTICE_TITLE\$" 15); then
+        fail "no message box for the refused height$(why_not_there)"
+        return
+    fi
+    check "the message box is transient for the main window" transient_for "$notice" "$MAIN"
+    poll 5 framed "$notice"
+    check "the message box is centred on the main window" centred_on "$notice" "$MAIN"
+    check "Return closes the message box" confirm_notice "$notice"
+    # The calculate button has the focus again; two Tabs reach quit.
+    focus_window "$MAIN" || true
+    xdo key Tab Tab Return
+    expect_exit "Return on the quit button" 0
+}
+
+# Two monitors on one X screen, as RandR describes them: the primary of PRIMARY (WIDTHxHEIGHT)
+# right of a 1920x1080 one.
+two_monitors() {
+    local primary=$1
+    timeout "$X_TIMEOUT" xrandr --setmonitor '*right' \
+        "${primary%x*}/300x${primary#*x}/200+1920+0" none >/dev/null &&
+        timeout "$X_TIMEOUT" xrandr --setmonitor left 1920/500x1080/300+0+0 screen >/dev/null
+}
+
+# The main window opens at its designed place counted from the primary monitor's corner, moved
+# onto that monitor; message boxes open over it there. A primary too small for the program gets
+# the start-up notice centred on it.
+case4_two_monitors() {
+    local dir="$WORK/case4_two_monitors"
+    mkdir -p "$dir"
+    write_plain_ini "$dir"
+    start_xvfb 3200x1080 || { fail "no X server"; return; }
+    two_monitors 1280x1024 || { fail "RandR did not take the monitors"; return; }
+    open_main "$dir" || return
+    # 1920 + 1200 would leave the window beyond the primary's right edge.
+    local want_x=$((1920 + 1280 - MAIN_SIZE[0]))
+    poll 5 client_at "$MAIN" "$want_x" "${MAIN_PLACE[1]}"
+    check "main window at $want_x,${MAIN_PLACE[1]} on the primary monitor (is $WIN_X,$WIN_Y)" \
+        placed_at "$want_x" "${MAIN_PLACE[1]}"
+    check "bmi.ini records the primary monitor's width" \
+        grep -q $'^ScreenWidth=1280\r$' "$dir/bmi.ini"
+
+    focus_window "$MAIN" || fail "main window did not take the focus"
+    press_tab "$TABS_TO_CALCULATE"
+    xdo key Return
+    local notice
+    if notice=$(wait_window "^$NOTICE_TITLE\$" 15); then
+        check "the message box (centre $(frame_centre "$notice")) is centred on the main window" \
+            centred_on "$notice" "$MAIN"
+        confirm_notice "$notice" || fail "Return did not close the message box"
+    else
+        fail "no message box for the weight of 0$(why_not_there)"
+    fi
+    stop_case
+
+    dir="$WORK/case4_two_monitors.small"
+    mkdir -p "$dir"
+    write_plain_ini "$dir"
+    start_xvfb 2800x1080 || { fail "no X server"; return; }
+    two_monitors 880x480 || { fail "RandR did not take the monitors"; return; }
+    start_app "$dir"
+    if notice=$(wait_window "^$NOTICE_TITLE\$" 30); then
+        local -a centre
+        read -ra centre <<<"$(frame_centre "$notice")"
+        check "the start-up notice is centred on the primary monitor (at ${centre[*]})" \
+            test $((centre[0] - (1920 + 440))) -le 30 -a $(((1920 + 440) - centre[0])) -le 30
+        confirm_notice "$notice" || fail "Return did not close the start-up notice"
+        expect_exit "the start-up notice" 0
+    else
+        fail "no start-up notice on the small primary monitor$(why_not_there)"
+    fi
+}
+
 run_case case1_window_manager
 run_case case2_scaled
+run_case case3_user_place_and_notices
+run_case case4_two_monitors
 
 summary

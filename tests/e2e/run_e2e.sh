@@ -290,11 +290,155 @@ case6_read_only_settings() {
         "$(stat -c %a "$dir/original.ini")"
 }
 
+no_help_window() { ! find_window "^$HELP_TITLE" >/dev/null; }
+# No message box but ID is open.
+only_notice() { ! find_window "^$NOTICE_TITLE\$" "$1" >/dev/null; }
+
+# Clicks given while the tone of a refused entry sounds wait until the press that sounded it has
+# been handled: About opens the help window only after its message box, Clear empties the boxes
+# only after the check (no error report for an empty height), a second Return gives its message
+# after the first.
+case7_input_during_tone() {
+    local dir="$WORK/case7_input_during_tone" notice help
+    open_on_screen "$dir" 1280x1024 || return
+
+    enter_values '80,0' 99 30 m
+    # Calculate and at once About, as a quick hand does: the second click comes during the tone.
+    xdo mousemove --window "$MAIN" "${CALCULATE_AT[@]}" click 1 \
+        mousemove --window "$MAIN" "${ABOUT_AT[@]}" click 1
+    if ! notice=$(wait_window "^$NOTICE_TITLE\$" 15); then
+        fail "no message box for the refused height$(why_not_there)"
+        return
+    fi
+    check "the help window waits for the message box" no_help_window
+    confirm_notice "$notice" || fail "Return did not close the message box"
+    if help=$(wait_window "^$HELP_TITLE" 15); then
+        echo "  ok: the help window opens after the message box"
+        focus_window "$help" || true
+        xdo key Return
+        poll 10 window_gone "$help" || fail "Return did not close the help window"
+    else
+        fail "About clicked during the tone was lost"
+    fi
+
+    enter_values '80,0' 99 30 m
+    xdo mousemove --window "$MAIN" "${CALCULATE_AT[@]}" click 1 \
+        mousemove --window "$MAIN" "${CLEAR_AT[@]}" click 1
+    if notice=$(wait_window "^$NOTICE_TITLE\$" 15); then
+        confirm_notice "$notice" || fail "Return did not close the message box"
+        check "Clear during the tone: no error report follows" no_notice
+    else
+        fail "no message box for the refused height$(why_not_there)"
+    fi
+
+    # Return twice on the calculate button, where enter_values leaves the focus.
+    enter_values '80,0' 99 30 m
+    xdo key Return Return
+    local first second
+    if ! first=$(wait_window "^$NOTICE_TITLE\$" 15); then
+        fail "no message box for the first Return$(why_not_there)"
+        return
+    fi
+    check "one message box at a time" only_notice "$first"
+    confirm_notice "$first" || fail "Return did not close the first message box"
+    if second=$(wait_window "^$NOTICE_TITLE\$" 15 "$first"); then
+        echo "  ok: the second Return gives its own message after the first"
+        confirm_notice "$second" || fail "Return did not close the second message box"
+    else
+        fail "the second Return was lost"
+    fi
+    check "no third message box" no_notice
+    check "program is still running" app_alive
+}
+
+# A KDE session's dark colour scheme, which Qt reads from kdeglobals, written under folder DIR.
+DARK_WINDOW=49,54,59
+write_dark_kdeglobals() {
+    mkdir -p "$1"
+    local text=239,240,241 window=$DARK_WINDOW view=35,38,41
+    printf '%s\n' '[Colors:Button]' "BackgroundNormal=$window" "ForegroundNormal=$text" '' \
+        '[Colors:Selection]' 'BackgroundNormal=61,174,233' 'ForegroundNormal=252,252,252' '' \
+        '[Colors:Tooltip]' "BackgroundNormal=$window" "ForegroundNormal=$text" '' \
+        '[Colors:View]' "BackgroundNormal=$view" "ForegroundNormal=$text" \
+        'ForegroundInactive=161,169,177' '' \
+        '[Colors:Window]' "BackgroundNormal=$window" "ForegroundNormal=$text" \
+        'ForegroundInactive=161,169,177' >"$1/kdeglobals"
+}
+
+# The text inside the place X Y W H of the main window in FILE reads on its background; WHAT
+# names it.
+check_readable() {
+    local what=$1 file=$2 ok=0
+    local -a area
+    read -ra area <<<"$(inside "${@:3}")"
+    readable "$file" $((WIN_X + area[0])) $((WIN_Y + area[1])) "${area[2]}" "${area[3]}" || ok=1
+    check "$what reads on its background (contrast $CONTRAST:1)" test "$ok" -eq 0
+}
+
+# In a dark KDE colour scheme every text reads on its background: the BMI display, the category,
+# the title and request panels, a message box and the help window.
+case8_dark_scheme() {
+    local dir="$WORK/case8_dark_scheme"
+    if [[ -n ${E2E_WINE:-} ]]; then
+        note "not checked under Wine: Qt for Windows takes its colours from Windows, not kdeglobals"
+        return
+    fi
+    mkdir -p "$dir"
+    write_plain_ini "$dir"
+    write_dark_kdeglobals "$dir/config"
+    start_xvfb 1280x1024 || { fail "no X server"; return; }
+    XDG_CURRENT_DESKTOP=KDE KDE_SESSION_VERSION=5 XDG_CONFIG_HOME="$dir/config" \
+        open_main "$dir" || return
+
+    local file
+    file=$(shot dark-window) || { fail "no screenshot"; return; }
+    # The scheme was taken: the window is dark.
+    check "the window takes the dark scheme" \
+        test "$(pixel "$file" $((WIN_X + 2)) $((WIN_Y + 2)))" == "$DARK_WINDOW"
+
+    enter_values '80,0' 180 30 m
+    calculate
+    poll 15 shows_normal_weight || fail "no normal weight shown"
+    check_readable "the BMI display" "$LAST_SHOT" "${BMI_DISPLAY[@]}"
+    check_readable "the category" "$LAST_SHOT" "${CATEGORY_DISPLAY[@]}"
+    check_readable "the title panel" "$LAST_SHOT" "${TITLE_PANEL[@]}"
+    check_readable "the request panel" "$LAST_SHOT" "${REQUEST_PANEL[@]}"
+
+    local main_x=$WIN_X main_y=$WIN_Y box
+    click "$MAIN" "${HEIGHT_AT[@]}"
+    xdo key ctrl+a BackSpace
+    calculate
+    if box=$(wait_window "^$NOTICE_TITLE\$" 15) && window_geometry "$box"; then
+        file=$(shot dark-notice)
+        local ok=0
+        readable "$file" "$WIN_X" "$WIN_Y" "$WIN_W" "$WIN_H" || ok=1
+        check "the error report reads (contrast $CONTRAST:1)" test "$ok" -eq 0
+        confirm_notice "$box" || fail "Return did not close the error report"
+    else
+        fail "no error report for the empty height$(why_not_there)"
+    fi
+    WIN_X=$main_x WIN_Y=$main_y
+    click "$MAIN" "${ABOUT_AT[@]}"
+    if box=$(wait_window "^$HELP_TITLE" 15) && window_geometry "$box"; then
+        file=$(shot dark-help)
+        local ok=0
+        readable "$file" "$WIN_X" "$WIN_Y" "$WIN_W" "$WIN_H" || ok=1
+        check "the help window reads (contrast $CONTRAST:1)" test "$ok" -eq 0
+        focus_window "$box" || true
+        xdo key Return
+        poll 10 window_gone "$box" || fail "Return did not close the help window"
+    else
+        fail "the help window did not open$(why_not_there)"
+    fi
+}
+
 run_case case1_normal_start
 run_case case2_invalid_entries
 run_case case3_error_report
 run_case case4_help_window
 run_case case5_small_screen
 run_case case6_read_only_settings
+run_case case7_input_during_tone
+run_case case8_dark_scheme
 
 summary

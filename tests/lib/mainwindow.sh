@@ -46,6 +46,9 @@ read_place MAIN_FORM u_bmi ''
 MAIN_SIZE=("${MAIN_FORM[@]:2}")
 read_place HEIGHT_BOX u_bmi Ted_Groesse
 read_place CALCULATE_BUTTON u_bmi Btn_BMIBerechnen
+read_place CLEAR_BUTTON u_bmi Btn_Loeschen
+read_place TITLE_PANEL u_bmi Pan_Titel
+read_place REQUEST_PANEL u_bmi Pan_Anfrage
 read_place QUIT_BUTTON u_bmi Btn_Ende
 read_place ABOUT_BUTTON u_bmi Btn_About
 read_place BMI_DISPLAY u_bmi Pan_BMI
@@ -60,6 +63,8 @@ HEIGHT_AT=($(middle "${HEIGHT_BOX[@]}"))
 # The calculate button keeps its left edge and sizes itself to its caption, so it is clicked
 # near that edge.
 CALCULATE_AT=($((CALCULATE_BUTTON[0] + 20)) $((CALCULATE_BUTTON[1] + CALCULATE_BUTTON[3] / 2)))
+# The clear button, too.
+CLEAR_AT=($((CLEAR_BUTTON[0] + 20)) $((CLEAR_BUTTON[1] + CLEAR_BUTTON[3] / 2)))
 # shellcheck disable=SC2207
 QUIT_AT=($(middle "${QUIT_BUTTON[@]}"))
 # shellcheck disable=SC2207
@@ -73,6 +78,8 @@ CATEGORY_POINTS=(
     $((CATEGORY_DISPLAY[0] + 4)) $((CATEGORY_DISPLAY[1] + CATEGORY_DISPLAY[3] - 3))
     $((CATEGORY_DISPLAY[0] + CATEGORY_DISPLAY[2] - 4)) $((CATEGORY_DISPLAY[1] + CATEGORY_DISPLAY[3] - 3))
 )
+# Inside a place, clear of a panel's bevel: "x y width height".
+inside() { echo $(($1 + 3)) $(($2 + 3)) $(($3 - 6)) $(($4 - 6)); }
 # Inside the BMI display, clear of its bevel.
 BMI_TEXT_AREA=($((BMI_DISPLAY[0] + 4)) $((BMI_DISPLAY[1] + 4)) $((BMI_DISPLAY[2] - 8)) $((BMI_DISPLAY[3] - 8)))
 

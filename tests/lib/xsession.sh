@@ -323,6 +323,35 @@ pixel() {
     convert "$1" -format "%[fx:round(255*$f.r)],%[fx:round(255*$f.g)],%[fx:round(255*$f.b)]" info:
 }
 
+# Prints the contrast ratio, by the web's accessibility guidelines (text needs 4.5), of the
+# W x H area at X,Y in FILE: between the colour that fills most of it, the background, and the
+# one that stands out most from that, the text.
+shown_contrast() {
+    convert "$1" -crop "$4x$5+$2+$3" +repage -depth 8 txt:- | awk '
+        function linear(c) { c /= 255; return c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ^ 2.4 }
+        function luminance(k,   c) {
+            split(k, c, ",")
+            return 0.2126 * linear(c[1]) + 0.7152 * linear(c[2]) + 0.0722 * linear(c[3])
+        }
+        NR > 1 { k = $2; gsub(/[()]/, "", k); count[k]++ }
+        END {
+            for (k in count) if (count[k] > most) { most = count[k]; background = k }
+            lb = luminance(background); ratio = 1
+            for (k in count) {
+                l = luminance(k)
+                r = l > lb ? (l + 0.05) / (lb + 0.05) : (lb + 0.05) / (l + 0.05)
+                if (r > ratio) ratio = r
+            }
+            printf "%.2f\n", ratio
+        }'
+}
+
+# The contrast of the area X Y W H in FILE is at least 4.5; CONTRAST is what it is.
+readable() {
+    CONTRAST=$(shown_contrast "$@") || return 1
+    awk -v c="$CONTRAST" 'BEGIN { exit !(c >= 4.5) }'
+}
+
 # Prints the darkest channel value (0..1) of the W x H area at X,Y in FILE.
 darkest() {
     convert "$1" -crop "$4x$5+$2+$3" +repage -format '%[fx:minima]' info:
