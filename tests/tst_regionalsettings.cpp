@@ -1,0 +1,65 @@
+// The user changes the number separators in the regional settings while the program runs: the
+// next calculation shows the new ones. A helper program does what the control panel does
+// (writes them and announces the change to every window), so the notice comes from outside, as
+// on a user's desktop.
+#include "testhelpers.h"
+
+#include <QLabel>
+#include <QProcess>
+
+using namespace Qt::StringLiterals;
+
+class TestRegionalSettings : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup() { m_fenster.reset(); }
+    void nextCalculationTakesTheNewSeparators_data();
+    void nextCalculationTakesTheNewSeparators();
+
+private:
+    MainWindowDriver m_fenster;
+};
+
+void TestRegionalSettings::init()
+{
+    resetProgramState();
+    // Neither the system's nor any row's, so that only the notice can bring a row's in.
+    platform::Separators::setCurrent({u'#', u'~'});
+}
+
+void TestRegionalSettings::nextCalculationTakesTheNewSeparators_data()
+{
+    QTest::addColumn<QString>("dezimal");
+    QTest::addColumn<QString>("tausender");
+    QTest::addColumn<QString>("bmi");
+    QTest::newRow("English") << u"."_s << u","_s << u"24.7"_s;
+    QTest::newRow("German") << u","_s << u"."_s << u"24,7"_s;
+    QTest::newRow("French") << u","_s << u"\u202f"_s << u"24,7"_s;
+}
+
+void TestRegionalSettings::nextCalculationTakesTheNewSeparators()
+{
+    QFETCH(QString, dezimal);
+    QFETCH(QString, tausender);
+    QFETCH(QString, bmi);
+    m_fenster.show();
+    m_fenster.enter({u"80"_s, u"180"_s, u"30"_s, u"m"_s});
+
+    QProcess systemsteuerung;
+    systemsteuerung.start(QCoreApplication::applicationDirPath() + u"/setregional.exe"_s,
+                          {dezimal, tausender});
+    QVERIFY2(systemsteuerung.waitForStarted(), qPrintable(systemsteuerung.errorString()));
+    // The helper waits until every window has taken the notice; this one needs its events.
+    QTRY_VERIFY_WITH_TIMEOUT(systemsteuerung.state() == QProcess::NotRunning, 30000);
+    QCOMPARE(systemsteuerung.exitCode(), 0);
+    const platform::Separators erwartet{dezimal.front(), tausender.front()};
+    QCOMPARE(platform::Separators::current(), erwartet);
+
+    m_fenster.click("Btn_BMIBerechnen");
+    QCOMPARE(m_fenster.child<QLabel>("Lbl_BMI")->text(), bmi);
+}
+
+BMI_TEST_MAIN(TestRegionalSettings)
+#include "tst_regionalsettings.moc"
