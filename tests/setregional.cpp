@@ -4,22 +4,12 @@
 // Usage: setregional DECIMAL THOUSANDS
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <cstdio>
 #include <string>
 
 namespace {
-
-std::wstring wide(const char *text)
-{
-    std::wstring result;
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-    if (length > 0) {
-        result.resize(size_t(length));
-        MultiByteToWideChar(CP_UTF8, 0, text, -1, result.data(), length);
-        result.resize(size_t(length - 1));
-    }
-    return result;
-}
 
 bool setValue(const wchar_t *name, const std::wstring &value)
 {
@@ -30,13 +20,16 @@ bool setValue(const wchar_t *name, const std::wstring &value)
 
 } // namespace
 
-int main(int argc, char **argv)
+int main()
 {
-    if (argc != 3) {
+    // The separators as given, in UTF-16: a narrow argument would pass the code page.
+    int argc = 0;
+    wchar_t **argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (!argv || argc != 3) {
         std::fprintf(stderr, "usage: setregional DECIMAL THOUSANDS\n");
         return 2;
     }
-    if (!setValue(L"sDecimal", wide(argv[1])) || !setValue(L"sThousand", wide(argv[2]))) {
+    if (!setValue(L"sDecimal", argv[1]) || !setValue(L"sThousand", argv[2])) {
         std::fprintf(stderr, "setregional: cannot write the regional settings\n");
         return 1;
     }

@@ -13,14 +13,26 @@ class TestRegionalSettings : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { m_vorher = platform::Separators::ofSystem(); }
+    void cleanupTestCase();
     void init();
     void cleanup() { m_fenster.reset(); }
     void nextCalculationTakesTheNewSeparators_data();
     void nextCalculationTakesTheNewSeparators();
 
 private:
+    // The helper beside this test, which writes the separators and announces them.
+    static bool systemsteuerung(const QString &dezimal, const QString &tausender);
+
     MainWindowDriver m_fenster;
+    platform::Separators m_vorher;
 };
+
+// The Wine prefix is shared with the other tests; they find the user's separators as they were.
+void TestRegionalSettings::cleanupTestCase()
+{
+    QVERIFY(systemsteuerung(m_vorher.decimal, m_vorher.thousands));
+}
 
 void TestRegionalSettings::init()
 {
@@ -47,18 +59,29 @@ void TestRegionalSettings::nextCalculationTakesTheNewSeparators()
     m_fenster.show();
     m_fenster.enter({u"80"_s, u"180"_s, u"30"_s, u"m"_s});
 
-    QProcess systemsteuerung;
-    systemsteuerung.start(QCoreApplication::applicationDirPath() + u"/setregional.exe"_s,
-                          {dezimal, tausender});
-    QVERIFY2(systemsteuerung.waitForStarted(), qPrintable(systemsteuerung.errorString()));
-    // The helper waits until every window has taken the notice; this one needs its events.
-    QTRY_VERIFY_WITH_TIMEOUT(systemsteuerung.state() == QProcess::NotRunning, 30000);
-    QCOMPARE(systemsteuerung.exitCode(), 0);
+    QVERIFY(systemsteuerung(dezimal, tausender));
     const platform::Separators erwartet{dezimal.front(), tausender.front()};
     QCOMPARE(platform::Separators::current(), erwartet);
 
     m_fenster.click("Btn_BMIBerechnen");
     QCOMPARE(m_fenster.child<QLabel>("Lbl_BMI")->text(), bmi);
+}
+
+bool TestRegionalSettings::systemsteuerung(const QString &dezimal, const QString &tausender)
+{
+    QProcess helfer;
+    helfer.start(QCoreApplication::applicationDirPath() + u"/setregional.exe"_s,
+                 {dezimal, tausender});
+    if (!helfer.waitForStarted()) {
+        qWarning() << helfer.errorString();
+        return false;
+    }
+    // The helper waits until every window has taken the notice; this one needs its events.
+    if (!QTest::qWaitFor([&] { return helfer.state() == QProcess::NotRunning; }, 30000)) {
+        qWarning("the helper did not end within 30 s");
+        return false;
+    }
+    return helfer.exitStatus() == QProcess::NormalExit && helfer.exitCode() == 0;
 }
 
 BMI_TEST_MAIN(TestRegionalSettings)
