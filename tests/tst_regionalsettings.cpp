@@ -19,6 +19,7 @@ private slots:
     void cleanup() { m_fenster.reset(); }
     void nextCalculationTakesTheNewSeparators_data();
     void nextCalculationTakesTheNewSeparators();
+    void englishUserTypesAPointInTheWeight();
 
 private:
     // The helper beside this test, which writes the separators and announces them.
@@ -65,6 +66,22 @@ void TestRegionalSettings::nextCalculationTakesTheNewSeparators()
 
     m_fenster.click("Btn_BMIBerechnen");
     QCOMPARE(m_fenster.child<QLabel>("Lbl_BMI")->text(), bmi);
+}
+
+void TestRegionalSettings::englishUserTypesAPointInTheWeight()
+{
+    Protokoll log;
+    DialogAnswerer antwort(log);
+    m_fenster.show();
+    QVERIFY(systemsteuerung(u"."_s, u","_s));
+    QCOMPARE(platform::Separators::current(), (platform::Separators{u'.', u','}));
+
+    m_fenster.enter({u"75.5"_s, u"180"_s, u"30"_s, u"m"_s});
+    m_fenster.click("Btn_BMIBerechnen");
+
+    QCOMPARE(log, Protokoll{});
+    QCOMPARE(Gewicht, 75.5);
+    QCOMPARE(m_fenster.child<QLabel>("Lbl_BMI")->text(), u"23.3"_s);
 }
 
 bool TestRegionalSettings::systemsteuerung(const QString &dezimal, const QString &tausender)

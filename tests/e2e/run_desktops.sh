@@ -164,6 +164,7 @@ under_window_manager() {
         seen+=" $box"
         check "$size: the window manager gives the message box the keyboard" \
             poll 10 focused_on "$box"
+        check "$size: the message box is over the main window" transient_for "$box" "$MAIN"
         xdo key "$key"
         check "$size: $key closes the message box" poll 10 window_gone "$box"
     done
