@@ -2,11 +2,12 @@
 # Runs the real program on desktops as users have them: once under a real window manager
 # (openbox), which frames the windows and lists them in its taskbar, and once on scaled desktops
 # (the scale in the X resources, as desktops set it, and Qt's own factor). Keys only, as a user
-# who types at once and presses Return on buttons.
+# who types at once and presses Return and Escape on buttons and dialogs.
 #
 # Usage: run_desktops.sh PATH/TO/bmi, or run_desktops.sh COMMAND [ARGUMENTS...].
 # Needs what run_e2e.sh needs, and openbox and xrdb (x11-xserver-utils).
-# E2E_KEEP=1 keeps the work folder; it is also kept when a case fails.
+# E2E_KEEP=1 keeps the work folder; it is also kept when a case fails. E2E_WINE=1 says the
+# program is the Windows one under Wine, which openbox frames as it frames any other.
 
 set -uo pipefail
 
@@ -66,8 +67,23 @@ not_skipping_taskbar() { ! property "$1" _NET_WM_STATE | grep -q 'SKIP_TASKBAR\|
 # WIN_* is at X,Y.
 placed_at() { ((WIN_X == $1 && WIN_Y == $2)); }
 
+# On Windows 10 a window's frame has an invisible resize border left, right and below, which
+# the program lets run off the screen's edge; Wine does not draw it, openbox draws its own
+# frame in the place of the whole, so the frame seen here may pass those edges by that much.
+if [[ -n ${E2E_WINE:-} ]]; then
+    INVISIBLE_BORDER=7
+else
+    INVISIBLE_BORDER=0
+fi
+
+# WIN_* lie on a screen of WIDTH x HEIGHT, but for the invisible border.
+on_screen_but_border() {
+    local b=$INVISIBLE_BORDER
+    ((WIN_X + b >= 0 && WIN_Y >= 0 && WIN_X + WIN_W - b <= $1 && WIN_Y + WIN_H - b <= $2))
+}
+
 # Window ID's frame lies on a screen of WIDTH x HEIGHT; WIN_* is its frame.
-frame_on_screen() { window_geometry "$1" frame && on_screen "$2" "$3"; }
+frame_on_screen() { window_geometry "$1" frame && on_screen_but_border "$2" "$3"; }
 
 # Window ID's client area is at X,Y; WIN_* is its client area.
 client_at() { window_geometry "$1" && placed_at "$2" "$3"; }
@@ -98,7 +114,7 @@ under_window_manager() {
     # The place is corrected once the window manager has framed the window.
     poll 5 frame_on_screen "$MAIN" "$width" "$height"
     check "$size: main window frame lies on the screen (at $WIN_X,$WIN_Y ${WIN_W}x${WIN_H})" \
-        on_screen "$width" "$height"
+        on_screen_but_border "$width" "$height"
     check "$size: main window is a normal window" type_is_normal "$MAIN"
     check "$size: main window is transient for no window" not_transient "$MAIN"
     check "$size: main window is not kept out of the taskbar" not_skipping_taskbar "$MAIN"
@@ -119,19 +135,53 @@ under_window_manager() {
     check "$size: openbox framed the help window" poll 10 framed "$help"
     poll 5 frame_on_screen "$help" "$width" "$height"
     check "$size: help window frame lies on the screen (at $WIN_X,$WIN_Y ${WIN_W}x${WIN_H})" \
-        on_screen "$width" "$height"
+        on_screen_but_border "$width" "$height"
     check "$size: help window is over the main window" transient_for "$help" "$MAIN"
+    check "$size: the help window has the keyboard" poll 10 focused_on "$help"
     xdo key Return
     check "$size: Return on the back button closes the help window" poll 10 window_gone "$help"
-    # The about button has the focus again; Shift+Tab reaches quit.
-    xdo key shift+Tab Return
+    # The about button has the focus again.
+    if help=$(open_help_by_keys 0); then
+        check "$size: the help window has the keyboard again" poll 10 focused_on "$help"
+        xdo key Escape
+        check "$size: Escape closes the help window" poll 10 window_gone "$help"
+    else
+        fail "$size: Return on the about button did not open the help window again"
+    fi
+
+    # A height the check refuses: its message box, answered by Return and by Escape.
+    window_geometry "$MAIN"
+    click "$MAIN" "${HEIGHT_AT[@]}"
+    xdo key ctrl+a
+    xdo type --delay 30 99
+    local key box seen=""
+    for key in Return Escape; do
+        calculate
+        if ! box=$(wait_window "^$NOTICE_TITLE\$" 15 "$seen"); then
+            fail "$size: no message box for the refused height"
+            return
+        fi
+        seen+=" $box"
+        check "$size: the window manager gives the message box the keyboard" \
+            poll 10 focused_on "$box"
+        check "$size: the message box is over the main window" transient_for "$box" "$MAIN"
+        xdo key "$key"
+        check "$size: $key closes the message box" poll 10 window_gone "$box"
+    done
+    # The calculate button has the focus since its click.
+    check "$size: the main window has the keyboard again" poll 10 focused_on "$MAIN"
+    press_tab $((TABS_TO_QUIT - TABS_TO_CALCULATE))
+    xdo key Return
     expect_exit "$size: Return on the quit button" 0
 }
 
 case1_window_manager() {
-    under_window_manager 900x500
-    stop_case
-    under_window_manager 1280x1024
+    local sizes=(900x500 1280x1024) i
+    [[ -z ${E2E_WINE:-} ]] || sizes=(900x500 1920x1080)
+    for i in "${!sizes[@]}"; do
+        ((i == 0)) || stop_case
+        under_window_manager "${sizes[i]}"
+    done
 }
 
 # Sets the desktop's scale as desktops do: Xft.dpi in the X resources, read when the program
@@ -358,8 +408,14 @@ case4_two_monitors() {
 }
 
 run_case case1_window_manager
-run_case case2_scaled
+if [[ -n ${E2E_WINE:-} ]]; then
+    # Wine takes its scale from its own registry, not from the X resources, and its monitors
+    # from the X screens rather than from RandR's monitor list.
+    note "scaled desktops and two monitors are not checked under Wine"
+else
+    run_case case2_scaled
+fi
 run_case case3_user_place_and_notices
-run_case case4_two_monitors
+[[ -n ${E2E_WINE:-} ]] || run_case case4_two_monitors
 
 summary

@@ -1,52 +1,41 @@
 #!/usr/bin/env bash
 # Builds the Windows installer of a cross-built Windows build and checks it under Wine, in a
-# private copy of the build's Wine prefix: a silent per-user install into a temporary folder
-# puts exactly the staged files there and a Start-menu entry that starts in the user's folder;
-# the installed program starts from there and writes bmi.ini into its working folder, not the
-# install folder; a silent uninstall removes every installed file, the entry and its registry
-# key, and leaves bmi.ini where the user keeps it.
+# private copy of the build's Wine prefix, as a user meets it: a silent per-user install puts
+# exactly the staged files there and a Start-menu entry that starts in the user's folder, and
+# asks for no elevation; the installed program writes bmi.ini where it works. While it runs,
+# installer and uninstaller refuse with an exit code and change nothing. Installing again in
+# the same folder upgrades in place; in another folder the registered installation goes first;
+# an all-users installation lives beside the per-user one. Each uninstaller removes exactly the
+# files of the folder it stands in, and the entry and registration only when they are its own;
+# bmi.ini stays.
 #
 # Usage: run_windows_installer_check.sh BUILD-DIR
 # Needs wine, makensis (nsis) and xvfb-run (xvfb). INSTALL_KEEP=1 keeps the work folder; it is
 # also kept when a check fails.
-set -euo pipefail
+set -uo pipefail
 
 if [[ $# -ne 1 ]]; then
     echo "usage: $0 BUILD-DIR" >&2
     exit 2
 fi
 BUILD=$(realpath -- "$1")
-for tool in wine makensis xvfb-run; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIP: $tool is missing (packages wine, nsis, xvfb)"
-        exit 77
-    fi
-done
-ROOT=$(cd "$(dirname "$0")/../.." && pwd)
-RUN=$ROOT/cmake/wine-run
+HERE=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../lib/report.sh
+source "$HERE/../lib/report.sh"
+if tool=$(missing_tool wine makensis xvfb-run); then
+    echo "SKIP: $tool is missing (packages wine, nsis, xvfb)"
+    exit 77
+fi
+RUN=$HERE/../../cmake/wine-run
 VERSION=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$BUILD/CMakeCache.txt")
 
 WORK=$(mktemp -d)
-failed=0
-finish() {
-    [[ ! -d $WORK/prefix ]] || WINEPREFIX=$WORK/prefix timeout 20 wineserver -k 2>/dev/null || true
-    if ((failed)) || [[ -n ${INSTALL_KEEP:-} ]]; then
-        echo "work folder kept: $WORK"
-    else
-        rm -rf "$WORK"
-    fi
+PROGRAM=
+cleanup() {
+    stop_program
+    remove_work "${INSTALL_KEEP:-0}"
 }
-trap finish EXIT
-check() {
-    local what=$1
-    shift
-    if "$@"; then
-        echo "ok   $what"
-    else
-        echo "FAIL $what"
-        failed=1
-    fi
-}
+on_exit cleanup
 
 cmake --build "$BUILD" --target installer >"$WORK/build.log" 2>&1 ||
     { cat "$WORK/build.log"; exit 1; }
@@ -58,50 +47,177 @@ BMI_WINEPREFIX=$BUILD/wineprefix "$RUN" cmd /c exit >/dev/null 2>&1 || true
 cp -a "$BUILD/wineprefix" "$WORK/prefix"
 export BMI_WINEPREFIX=$WORK/prefix
 WINE_USER_DIR=$(echo "$BMI_WINEPREFIX"/drive_c/users/*/AppData/Roaming)
-SHORTCUT="$WINE_USER_DIR/Microsoft/Windows/Start Menu/Programs/BMI.lnk"
-KEY='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\org.example.bmi'
+PROGRAMS="Microsoft/Windows/Start Menu/Programs"
+SHORTCUT="$WINE_USER_DIR/$PROGRAMS/BMI.lnk"
+ALL_USERS_SHORTCUT="$BMI_WINEPREFIX/drive_c/ProgramData/$PROGRAMS/BMI.lnk"
+KEY='Software\Microsoft\Windows\CurrentVersion\Uninstall\org.example.bmi'
 
-INSTALL=$WORK/installed
+A=$WORK/instA
+B=$WORK/instB
+C=$WORK/instC
 PROFILE=$WORK/profile
 mkdir -p "$PROFILE"
 windows_path() { echo "Z:${1//\//\\}"; }
 
-"$RUN" "$SETUP" /S /CurrentUser "/D=$(windows_path "$INSTALL")"
-WINEPREFIX=$BMI_WINEPREFIX wineserver -w
+wine_wait() { WINEPREFIX=$BMI_WINEPREFIX timeout 60 wineserver -w; }
 
-installed_files() { (cd "$1" && find . -type f | sort); }
-expected_files() { { installed_files "$STAGE"; echo ./uninstall.exe; } | sort; }
-check "installs exactly the staged files and the uninstaller" \
-    diff <(expected_files) <(installed_files "$INSTALL")
-check "Start-menu entry" test -f "$SHORTCUT"
-# A shortcut stores its strings as UTF-16.
-starts_in_profile() { strings -e l "$SHORTCUT" | grep -qx '%USERPROFILE%'; }
-check "the entry starts in the user's folder" starts_in_profile
-check "uninstall entry in the registry" "$RUN" reg query "$KEY" /v DisplayVersion
+# Runs the installer silently with ARGUMENTS; its exit code is the call's.
+setup() {
+    local status=0
+    "$RUN" "$SETUP" /S "$@" >>"$WORK/setup.log" 2>&1 || status=$?
+    return "$status"
+}
+install_into() { setup "/$2" "/D=$(windows_path "$1")"; }
 
-# Started as the Start menu starts it: from the install folder, working in the user's folder.
-# Only the Windows platform plugin is installed, whatever the caller's environment asks for.
-(cd "$PROFILE" && exec env BMI_WINE_XVFB=1 QT_QPA_PLATFORM=windows \
-    "$RUN" "$(windows_path "$INSTALL")\\bmi.exe") \
-    >"$WORK/program.log" 2>&1 &
-program=$!
-for _ in $(seq 300); do
-    [[ -s $PROFILE/bmi.ini ]] && break
-    sleep 0.1
-done
-check "the installed program starts and writes bmi.ini where it works" test -s "$PROFILE/bmi.ini"
-check "nothing written into the install folder" test ! -e "$INSTALL/bmi.ini"
-WINEPREFIX=$BMI_WINEPREFIX timeout 20 wineserver -k || true
-wait "$program" 2>/dev/null || true
+# Runs the uninstaller of folder DIR in MODE as it runs itself, from a copy that removes DIR
+# (which lets the caller see its exit code; uninstall.exe itself hands over to such a copy and
+# ends at once). The copy is made anew, as a running one cannot be overwritten.
+uninstall_in_place() {
+    local dir=$1 mode=$2 status=0 copy
+    copy=$(mktemp -d "$WORK/uninstaller.XXXXXX")
+    cp "$dir/uninstall.exe" "$copy/"
+    "$RUN" "$copy/uninstall.exe" /S "/$mode" "_?=$(windows_path "$dir")" \
+        >>"$WORK/setup.log" 2>&1 || status=$?
+    return "$status"
+}
+# The uninstaller as the user starts it.
+uninstall() {
+    "$RUN" "$(windows_path "$1")\\uninstall.exe" /S "/$2" >>"$WORK/setup.log" 2>&1
+    wine_wait
+}
 
-# A settings file the user keeps in the install folder is theirs, not the installer's.
-printf '[Init]\r\n' >"$INSTALL/bmi.ini"
-"$RUN" "$(windows_path "$INSTALL")\\uninstall.exe" /S /CurrentUser
-WINEPREFIX=$BMI_WINEPREFIX wineserver -w
-check "uninstall removes every installed file" \
-    test -z "$(cd "$INSTALL" 2>/dev/null && find . -type f ! -name bmi.ini)"
-check "uninstall leaves bmi.ini" test -f "$INSTALL/bmi.ini"
-check "uninstall removes the Start-menu entry" test ! -e "$SHORTCUT"
-check "uninstall removes the registry entry" bash -c "! '$RUN' reg query '$KEY' >/dev/null 2>&1"
+installed_files() { (cd "$1" 2>/dev/null && find . -type f ! -name bmi.ini | sort); }
+expected_files() { { (cd "$STAGE" && find . -type f); echo ./uninstall.exe; } | sort; }
+complete() { diff <(expected_files) <(installed_files "$1") >/dev/null; }
+emptied() { [[ -z $(installed_files "$1") ]]; }
+# Every file of folder DIR with its checksum.
+contents() { (cd "$1" && find . -type f -exec md5sum {} + | sort -k 2); }
 
-exit "$failed"
+registry() { "$RUN" reg query "$1\\$KEY" /v InstallLocation 2>/dev/null | tr -d '\r'; }
+registered_at() { registry "$1" | grep -qi "REG_SZ *$(windows_path "$2" | sed 's/\\/\\\\/g')\$"; }
+unregistered() { ! registry "$1" | grep -q InstallLocation; }
+
+start_program() {
+    # Started as the Start menu starts it: from the install folder, working in the user's
+    # folder. Only the Windows platform plugin is installed, whatever the caller asks for.
+    rm -f "$PROFILE/bmi.ini"
+    (cd "$PROFILE" && exec env BMI_WINE_XVFB=1 QT_QPA_PLATFORM=windows \
+        "$RUN" "$(windows_path "$1")\\bmi.exe") >"$WORK/program.log" 2>&1 &
+    PROGRAM=$!
+    poll 30 test -s "$PROFILE/bmi.ini"
+}
+stop_program() {
+    [[ -d $BMI_WINEPREFIX ]] && WINEPREFIX=$BMI_WINEPREFIX timeout 20 wineserver -k 2>/dev/null
+    [[ -z $PROGRAM ]] || wait "$PROGRAM" 2>/dev/null
+    PROGRAM=
+}
+
+# ---------------------------------------------------------------------------------------------
+# Cases, each on what the one before left
+
+case1_per_user_install() {
+    install_into "$A" CurrentUser
+    check "installer ends with 0" test $? -eq 0
+    check "installs exactly the staged files and the uninstaller" complete "$A"
+    check "Start-menu entry" test -f "$SHORTCUT"
+    # A shortcut stores its strings as UTF-16.
+    check "the entry starts in the user's folder" \
+        bash -c "strings -e l '$SHORTCUT' | grep -qx '%USERPROFILE%'"
+    check "registration names the folder" registered_at HKCU "$A"
+    # What Windows reads before it starts the program: no elevation prompt for either.
+    check "installer asks for no elevation" grep -aq 'level="asInvoker"' "$SETUP"
+    check "uninstaller asks for no elevation" grep -aq 'level="asInvoker"' "$A/uninstall.exe"
+}
+
+case2_program_running() {
+    if ! start_program "$A"; then
+        fail "the installed program did not write bmi.ini where it works"
+        return
+    fi
+    echo "  ok: the installed program starts and writes bmi.ini where it works"
+    check "nothing written into the install folder" test ! -e "$A/bmi.ini"
+    local before
+    before=$(contents "$A")
+
+    install_into "$A" CurrentUser
+    check "installing over it while it runs ends with 2" test $? -eq 2
+    uninstall_in_place "$A" CurrentUser
+    check "uninstalling while it runs ends with 2" test $? -eq 2
+    install_into "$C" CurrentUser
+    check "installing elsewhere while the registered one runs ends with 2" test $? -eq 2
+    check "no file changed" test "$(contents "$A")" = "$before"
+    check "nothing installed elsewhere" emptied "$C"
+    check "the entry stays" test -f "$SHORTCUT"
+    check "the registration stays" registered_at HKCU "$A"
+    stop_program
+}
+
+case3_upgrade_in_place() {
+    # A settings file the user keeps in the install folder is theirs, not the installer's.
+    printf '[Init]\r\n' >"$A/bmi.ini"
+    install_into "$A" CurrentUser
+    check "installing again in the same folder ends with 0" test $? -eq 0
+    check "the folder holds exactly the staged files" complete "$A"
+    check "bmi.ini stays" test -f "$A/bmi.ini"
+    check "registration names the folder" registered_at HKCU "$A"
+    check "Start-menu entry" test -f "$SHORTCUT"
+}
+
+case4_two_installations() {
+    install_into "$B" AllUsers
+    check "all-users installer ends with 0" test $? -eq 0
+    check "all-users folder complete" complete "$B"
+    check "all-users registration names it" registered_at HKLM "$B"
+    check "all-users Start-menu entry" test -f "$ALL_USERS_SHORTCUT"
+    check "the per-user installation is untouched" complete "$A"
+    check "the per-user registration is untouched" registered_at HKCU "$A"
+}
+
+case5_install_elsewhere() {
+    install_into "$C" CurrentUser
+    check "installing in another folder ends with 0" test $? -eq 0
+    check "the new folder is complete" complete "$C"
+    check "the registered installation was removed first" emptied "$A"
+    check "its bmi.ini stays" test -f "$A/bmi.ini"
+    check "registration names the new folder" registered_at HKCU "$C"
+    check "Start-menu entry" test -f "$SHORTCUT"
+    check "the all-users installation is untouched" complete "$B"
+}
+
+case6_uninstall_own_folder_only() {
+    # An installation copied elsewhere is no registered one: its uninstaller removes its own
+    # files and leaves the registered installation, its entry and registration alone.
+    local copy=$WORK/instCopy
+    cp -a "$C" "$copy"
+    uninstall_in_place "$copy" CurrentUser
+    check "its uninstaller ends with 0" test $? -eq 0
+    check "it removed its own files" emptied "$copy"
+    check "the registered installation is complete" complete "$C"
+    check "its registration stays" registered_at HKCU "$C"
+    check "its entry stays" test -f "$SHORTCUT"
+
+    uninstall "$B" AllUsers
+    check "the all-users uninstaller removed its files" emptied "$B"
+    check "and its registration" unregistered HKLM
+    check "and its entry" test ! -e "$ALL_USERS_SHORTCUT"
+    check "the per-user installation is complete" complete "$C"
+    check "its registration stays" registered_at HKCU "$C"
+}
+
+case7_uninstall() {
+    printf '[Init]\r\n' >"$C/bmi.ini"
+    uninstall "$C" CurrentUser
+    check "uninstall removes every installed file" emptied "$C"
+    check "uninstall leaves bmi.ini" test -f "$C/bmi.ini"
+    check "uninstall removes the Start-menu entry" test ! -e "$SHORTCUT"
+    check "uninstall removes the registration" unregistered HKCU
+}
+
+run_case case1_per_user_install
+run_case case2_program_running
+run_case case3_upgrade_in_place
+run_case case4_two_installations
+run_case case5_install_elsewhere
+run_case case6_uninstall_own_folder_only
+run_case case7_uninstall
+summary
