@@ -1,11 +1,10 @@
 #include "platform/filereplace.h"
 
 #include <QDir>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 
 #include <string>
 
-#include <io.h>
 #include <windows.h>
 
 namespace platform {
@@ -18,6 +17,34 @@ constexpr DWORD KeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
 std::wstring nativePath(const QString &path)
 {
     return QDir::toNativeSeparators(path).toStdWString();
+}
+
+// Writes CONTENT into a new file beside TARGET and flushes it to the disk; returns its path, or
+// an empty one when that failed (nothing is left behind then). Written through the system's own
+// handle, which is closed before the file is put in place: a file still open cannot be moved.
+std::wstring writeBeside(const QString &target, const QByteArray &content)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::wstring path =
+            nativePath(target + u'.' + QString::number(QRandomGenerator::global()->generate(), 36));
+        const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            if (GetLastError() == ERROR_FILE_EXISTS)
+                continue;
+            return {};
+        }
+        DWORD written = 0;
+        const bool done =
+            WriteFile(handle, content.constData(), DWORD(content.size()), &written, nullptr) &&
+            written == DWORD(content.size()) && FlushFileBuffers(handle);
+        CloseHandle(handle);
+        if (done)
+            return path;
+        DeleteFileW(path.c_str());
+        return {};
+    }
+    return {};
 }
 
 } // namespace
@@ -46,15 +73,9 @@ bool mayReplace(const QFileInfo &info)
 // keep none of these. Under Wine it wants full paths, which both names are here.
 bool replaceWhole(const QString &target, const QByteArray &content)
 {
-    QTemporaryFile file(target + QStringLiteral(".XXXXXX"));
-    if (!file.open() || file.write(content) != content.size() || !file.flush())
+    const std::wstring replacement = writeBeside(target, content);
+    if (replacement.empty())
         return false;
-    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(file.handle()));
-    if (!FlushFileBuffers(handle))
-        return false;
-    file.close();
-
-    const std::wstring replacement = nativePath(file.fileName());
     const std::wstring replaced = nativePath(target);
     const DWORD attributes = GetFileAttributesW(replaced.c_str());
     bool done = false;
@@ -67,8 +88,8 @@ bool replaceWhole(const QString &target, const QByteArray &content)
         done = (kept == 0 || SetFileAttributesW(replacement.c_str(), kept)) &&
                ReplaceFileW(replaced.c_str(), replacement.c_str(), nullptr, 0, nullptr, nullptr);
     }
-    if (done)
-        file.setAutoRemove(false);
+    if (!done)
+        DeleteFileW(replacement.c_str());
     return done;
 }
 
