@@ -28,6 +28,19 @@ bool Fehler_Groesse = false;
 bool Fehler_Alter = false;
 bool Fehler_Geschlecht = false;
 
+void Eingaben_Zuruecksetzen()
+{
+    Gewicht = 0;
+    Groesse = 0;
+    Alter = 0;
+    Geschlecht = QChar();
+    BMI_Wert = 0;
+    Fehler_Gewicht = false;
+    Fehler_Groesse = false;
+    Fehler_Alter = false;
+    Fehler_Geschlecht = false;
+}
+
 bool Eingabefehler()
 {
     return Fehler_Gewicht || Fehler_Groesse || Fehler_Alter || Fehler_Geschlecht;

@@ -51,6 +51,9 @@ extern qint32 Fenster_Links;
 extern qint32 Fenster_Oben;
 extern QString Sprache;
 
+// Puts the text table and the start values back as the process starts with them.
+void Startwerte_Zuruecksetzen();
+
 // Checks the screen, carries bmi.ini forward and chooses the texts. False
 // only when the screen is too small; the program must then end.
 bool Programm_Start();

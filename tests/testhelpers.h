@@ -1,104 +1,30 @@
 #pragma once
 
-#include "platform/application.h"
-#include "platform/screen.h"
-#include "platform/separators.h"
-#include "platform/shutdownflag.h"
-#include "platform/tonedevice.h"
-#include "platform/toolkittexts.h"
+// Helpers for the suites that meet the program; those of the platform layer alone take
+// platformhelpers.h.
+
+#include "platformhelpers.h"
 #include "u_bmi.h"
 #include "u_start.h"
 
 #include <QAbstractButton>
-#include <QDir>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QStringList>
-#include <QTemporaryDir>
-#include <QTest>
-#include <QTimer>
-
-#include <functional>
-#include <memory>
-
-// What the user would have heard and seen, in order: "tone 1000",
-// "message <text>", "error <text>", "dialog <title>".
-using Protokoll = QStringList;
 
 // The process-wide state as a fresh start in German with a decimal comma
 // leaves it, so that each test of a window starts from the same place.
 inline void resetProgramState()
 {
-    Gewicht = 0;
-    Groesse = 0;
-    Alter = 0;
-    Geschlecht = QChar();
-    BMI_Wert = 0;
-    Fehler_Gewicht = Fehler_Groesse = Fehler_Alter = Fehler_Geschlecht = false;
-    platform::ShutdownFlag::reset();
-    platform::Separators::setCurrent({u',', u'.'});
-    platform::Screen::overridePrimarySize(std::nullopt);
-    Texte = TTexte{};
+    resetPlatformHooks();
+    Startwerte_Zuruecksetzen();
+    Eingaben_Zuruecksetzen();
     Texte_Waehlen(QStringLiteral("DEU"));
-    platform::ToolkitTexts::follow(QLocale(QLocale::German, QLocale::Germany));
 }
 
-// A fresh temporary folder as the working folder, where the program keeps
-// bmi.ini; the previous working folder comes back when it goes.
-class WorkingFolder {
-public:
-    WorkingFolder()
-        : m_before(QDir::currentPath())
-        , m_ready(m_folder.isValid() && QDir::setCurrent(m_folder.path()))
-    {
-    }
-    ~WorkingFolder() { QDir::setCurrent(m_before); }
-    WorkingFolder(const WorkingFolder &) = delete;
-    WorkingFolder &operator=(const WorkingFolder &) = delete;
-
-    bool ready() const { return m_ready; }
-    QString path() const { return m_folder.path(); }
-
-private:
-    QString m_before;
-    QTemporaryDir m_folder;
-    bool m_ready;
+// The base of every suite that meets the program: the reset before each test function covers
+// the program's state too.
+class ProgramFixture : public TestFixture {
+protected:
+    void resetState() override { resetProgramState(); }
 };
-
-// Stands in for the loudspeaker and writes each tone into the log.
-class RecordingTone : public platform::ToneDevice {
-public:
-    explicit RecordingTone(Protokoll &log)
-        : m_log(log)
-    {
-        setCurrent(this);
-    }
-    ~RecordingTone() override { setCurrent(nullptr); }
-
-    void start(quint16 frequencyHz) override
-    {
-        m_log << QStringLiteral("tone %1").arg(frequencyHz);
-        m_playing = true;
-    }
-    void stop() override
-    {
-        QVERIFY2(m_playing, "stop without start");
-        m_playing = false;
-    }
-    bool playing() const { return m_playing; }
-
-private:
-    Protokoll &m_log;
-    bool m_playing = false;
-};
-
-// How the log records a message box: "error <text>" for the error report,
-// "message <text>" for any other.
-inline QString logEntry(const QMessageBox *box)
-{
-    const bool error = box->objectName() == QLatin1String("ErrorReport");
-    return (error ? QStringLiteral("error ") : QStringLiteral("message ")) + box->text();
-}
 
 // Closes the help window with its own button, as the user would; false when
 // DIALOG has no such button.
@@ -110,48 +36,6 @@ inline bool pressBack(QWidget *dialog)
     QTest::mouseClick(back, Qt::LeftButton);
     return true;
 }
-
-// Closes modal dialogs as they appear, as the user would, and logs them.
-// Message boxes are answered with the button the test chose (OK unless
-// told otherwise); other dialogs are handed to a callback.
-class DialogAnswerer : public QObject {
-public:
-    explicit DialogAnswerer(Protokoll &log)
-        : m_log(log)
-    {
-        connect(&m_poll, &QTimer::timeout, this, &DialogAnswerer::look);
-        m_poll.start(10);
-    }
-
-    void answerWith(QMessageBox::StandardButton button) { m_button = button; }
-    void onOtherDialog(std::function<void(QWidget *)> handler) { m_other = std::move(handler); }
-
-private:
-    void look()
-    {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible() || modal == m_last)
-            return;
-        m_last = modal;
-        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-            m_log << logEntry(box);
-            QTest::mouseClick(box->button(m_button), Qt::LeftButton);
-        } else {
-            m_log << QStringLiteral("dialog ") + modal->windowTitle();
-            if (m_other)
-                m_other(modal);
-        }
-        m_last = nullptr;
-    }
-
-    Protokoll &m_log;
-    QTimer m_poll;
-    // The dialog being answered: a handler may spin a nested event loop in which the
-    // timer fires again, and the same dialog must not be answered twice.
-    QWidget *m_last = nullptr;
-    QMessageBox::StandardButton m_button = QMessageBox::Ok;
-    std::function<void(QWidget *)> m_other;
-};
 
 // What the user types into the four boxes of the main window, in tab order.
 struct Eingaben {
@@ -211,14 +95,6 @@ private:
     std::unique_ptr<TF_RazaZAZ> m_window;
 };
 
-// Like QTEST_MAIN, but with the program's own application object, which
-// reports errors that escape event handlers.
-#define BMI_TEST_MAIN(TestClass)                                                                   \
-    int main(int argc, char *argv[])                                                               \
-    {                                                                                              \
-        QCoreApplication::setApplicationName(QStringLiteral("BMI"));                               \
-        platform::Application app(argc, argv);                                                     \
-        TestClass test;                                                                            \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
-        return QTest::qExec(&test, argc, argv);                                                    \
-    }
+// A program suite runs on the program's fixture.
+#undef BMI_TEST_MAIN
+#define BMI_TEST_MAIN(TestClass) BMI_TEST_MAIN_ON(TestClass, ProgramFixture)

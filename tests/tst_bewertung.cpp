@@ -78,12 +78,13 @@ Ergebnis Kind(bool maedchen, float bmi, qint32 alter)
 
 } // namespace
 
-class TestBewertung : public QObject {
+class TestBewertung : public ProgramFixture {
     Q_OBJECT
 
-private slots:
-    void init();
+protected:
+    void prepare() override;
 
+private slots:
     void erwachsene_data();
     void erwachsene();
 
@@ -104,9 +105,8 @@ private slots:
     void berechnenZeigtEineStelle();
 };
 
-void TestBewertung::init()
+void TestBewertung::prepare()
 {
-    resetProgramState();
     // No text chosen yet, so that a name read before choosing shows up empty.
     Texte = TTexte{};
 }
@@ -366,6 +366,6 @@ void TestBewertung::berechnenZeigtEineStelle()
     QCOMPARE(QString::number(double(BMI_Berechnen(80.0, 1.80f)), 'f', 1), u"24.7"_s);
 }
 
-QTEST_GUILESS_MAIN(TestBewertung)
+BMI_TEST_MAIN(TestBewertung)
 
 #include "tst_bewertung.moc"

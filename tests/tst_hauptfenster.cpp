@@ -29,13 +29,14 @@ QString zugaenglich(QWidget *widget, QAccessible::Text was)
 
 } // namespace
 
-class TestHauptfenster : public QObject {
+class TestHauptfenster : public ProgramFixture {
     Q_OBJECT
 
-private slots:
-    void init();
-    void cleanup();
+protected:
+    void prepare() override;
+    void tidyUp() override;
 
+private slots:
     void aufbau_data();
     void aufbau();
     void schriften_data();
@@ -73,15 +74,14 @@ private:
     MainWindowDriver m_fenster;
 };
 
-void TestHauptfenster::init()
+void TestHauptfenster::prepare()
 {
-    resetProgramState();
     m_log.clear();
     m_ton = std::make_unique<RecordingTone>(m_log);
     m_antwort = std::make_unique<DialogAnswerer>(m_log);
 }
 
-void TestHauptfenster::cleanup()
+void TestHauptfenster::tidyUp()
 {
     m_fenster.reset();
     m_antwort.reset();
@@ -542,7 +542,9 @@ void TestHauptfenster::enterImEingabefeldTutNichts()
     const QString vorher = box->displayText();
 
     QTest::keyClick(box, Qt::Key(taste));
-    QTest::qWait(50); // a dialog would open from a pending event
+    // A dialog would open from a pending event: every one of them has its turn.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
 
     QCOMPARE(m_log, Protokoll{});
     QCOMPARE(QApplication::focusWidget(), box);

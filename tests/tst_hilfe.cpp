@@ -7,12 +7,10 @@
 
 using namespace Qt::StringLiterals;
 
-class TestHilfe : public QObject {
+class TestHilfe : public ProgramFixture {
     Q_OBJECT
 
 private slots:
-    void init() { resetProgramState(); }
-
     void texte_data();
     void texte();
     void aufbau();
@@ -79,10 +77,7 @@ void TestHilfe::aufbau()
 void TestHilfe::zurueckSchliesst()
 {
     TF_Hilfe hilfe;
-    QTimer::singleShot(0, &hilfe, [&] {
-        QTest::mouseClick(hilfe.findChild<QPushButton *>(QStringLiteral("Btn_Zurueck")),
-                          Qt::LeftButton);
-    });
+    const auto antwort = whenDialogReady([](QWidget *dialog) { QVERIFY(pressBack(dialog)); });
 
     QCOMPARE(hilfe.exec(), int(QDialog::Rejected));
     QVERIFY(!hilfe.isVisible());
@@ -105,16 +100,14 @@ void TestHilfe::tasteDruecktZurueck()
     QFETCH(Qt::KeyboardModifiers, zusatz);
     TF_Hilfe hilfe;
     QWidget *fokus = nullptr;
-    QTimer::singleShot(0, &hilfe, [&] {
+    const auto antwort = whenDialogReady([&](QWidget *dialog) {
         // The window opens with the focus on its only button.
-        QVERIFY(QTest::qWaitForWindowActive(&hilfe));
         fokus = QApplication::focusWidget();
-        QVERIFY(fokus);
         QTest::keyClick(fokus, Qt::Key(taste), zusatz);
+        // Should the key do nothing, the window still ends, as not rejected.
+        if (dialog->isVisible())
+            hilfe.accept();
     });
-
-    // Should the key do nothing, the window still ends, as not rejected.
-    QTimer::singleShot(5000, &hilfe, [&] { hilfe.accept(); });
 
     QCOMPARE(hilfe.exec(), int(QDialog::Rejected));
     QCOMPARE(fokus, hilfe.findChild<QWidget *>(u"Btn_Zurueck"_s));

@@ -1,4 +1,5 @@
 #include "platform/screen.h"
+#include "testhelpers.h"
 #include "u_bmi.h"
 #include "u_hilfe.h"
 #include "u_start.h"
@@ -58,7 +59,7 @@ Placed placed(const QWidget &window)
 
 } // namespace
 
-class TestScreen : public QObject {
+class TestScreen : public ProgramFixture {
     Q_OBJECT
 
 private slots:
@@ -145,6 +146,6 @@ void TestScreen::windowsAtDesignedPlace()
         QVERIFY(area.contains(placed(*window).frame));
 }
 
-QTEST_MAIN(TestScreen)
+BMI_TEST_MAIN(TestScreen)
 
 #include "tst_screen.moc"
