@@ -8,6 +8,9 @@
 #include "u_start.h"
 
 #include <QAbstractButton>
+#include <QLabel>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 // The process-wide state as a fresh start in German with a decimal comma
 // leaves it, so that each test of a window starts from the same place.
@@ -94,6 +97,113 @@ public:
 private:
     std::unique_ptr<TF_RazaZAZ> m_window;
 };
+
+// The named controls of WINDOW that the user sees, Qt's own inner parts left out.
+inline QList<QWidget *> visibleControls(QWidget *window)
+{
+    QList<QWidget *> controls;
+    for (QWidget *control : window->findChildren<QWidget *>()) {
+        if (!control->objectName().isEmpty() && !control->objectName().startsWith(u"qt_") &&
+            control->isVisibleTo(window))
+            controls << control;
+    }
+    return controls;
+}
+
+// The room a label or button gives its caption, the caption, and how it is laid out in it.
+struct CaptionRoom {
+    QRect room;
+    QString text;
+    int flags = 0;
+};
+
+inline std::optional<CaptionRoom> captionRoom(const QWidget *control)
+{
+    if (const auto *label = qobject_cast<const QLabel *>(control)) {
+        QRect room = label->contentsRect();
+        const int margin = label->margin();
+        room.adjust(margin, margin, -margin, -margin);
+        // A framed label keeps half an x clear beside text that leans to one side.
+        int indent = label->indent();
+        if (indent < 0 && label->frameWidth() > 0)
+            indent = label->fontMetrics().horizontalAdvance(u'x') / 2;
+        if (indent > 0) {
+            if (label->alignment() & Qt::AlignLeft)
+                room.setLeft(room.left() + indent);
+            if (label->alignment() & Qt::AlignRight)
+                room.setRight(room.right() - indent);
+        }
+        return CaptionRoom{room, label->text(),
+                           int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0)};
+    }
+    if (const auto *button = qobject_cast<const QPushButton *>(control)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        if (button->autoDefault())
+            option.features |= QStyleOptionButton::AutoDefaultButton;
+        const QRect room =
+            button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        return CaptionRoom{room, button->text(), Qt::AlignCenter | Qt::TextShowMnemonic};
+    }
+    return std::nullopt;
+}
+
+// What is wrong with the layout of WINDOW as shown: captions cut off, controls that overlap
+// one another, controls that reach out of their window. Empty when nothing is.
+inline QStringList layoutFaults(QWidget *window)
+{
+    QStringList faults;
+    const QList<QWidget *> controls = visibleControls(window);
+    const auto size = [](const QRect &r) {
+        return QStringLiteral("%1x%2").arg(r.width()).arg(r.height());
+    };
+    for (QWidget *control : controls) {
+        const QString name = control->objectName();
+        if (const std::optional<CaptionRoom> caption = captionRoom(control);
+            caption && !caption->text.isEmpty()) {
+            const QRect needed =
+                control->fontMetrics().boundingRect(caption->room, caption->flags, caption->text);
+            if (!caption->room.contains(needed))
+                faults << QStringLiteral("%1: \"%2\" needs %3, has %4")
+                              .arg(name, caption->text, size(needed), size(caption->room));
+        }
+        const QRect inWindow(control->mapTo(window, QPoint(0, 0)), control->size());
+        if (!window->rect().contains(inWindow))
+            faults << QStringLiteral("%1 at %2,%3 %4 reaches out of the window's %5")
+                          .arg(name)
+                          .arg(inWindow.x())
+                          .arg(inWindow.y())
+                          .arg(size(inWindow), size(window->rect()));
+        for (QWidget *other : controls) {
+            if (other != control && other->parentWidget() == control->parentWidget() &&
+                name < other->objectName() && control->geometry().intersects(other->geometry()))
+                faults << QStringLiteral("%1 overlaps %2").arg(name, other->objectName());
+        }
+    }
+    return faults;
+}
+
+// What is wrong with the layout of WINDOW WHEN (e.g. "on opening"), with the scale it is shown
+// at; empty when nothing is.
+inline QString layoutReport(QWidget *window, const QString &when)
+{
+    const QStringList faults = layoutFaults(window);
+    if (faults.isEmpty())
+        return {};
+    return QStringLiteral("%1 at %2 %: %3")
+        .arg(when)
+        .arg(qRound(window->devicePixelRatioF() * 100))
+        .arg(faults.join(QStringLiteral("; ")));
+}
+
+// The rows of a test that runs once in each language of the text table, in column "sprache".
+inline void languageRows()
+{
+    QTest::addColumn<QString>("sprache");
+    QTest::newRow("German") << QStringLiteral("DEU");
+    QTest::newRow("English") << QStringLiteral("ENG");
+}
 
 // A program suite runs on the program's fixture.
 #undef BMI_TEST_MAIN

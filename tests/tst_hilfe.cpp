@@ -13,6 +13,7 @@ class TestHilfe : public ProgramFixture {
 private slots:
     void texte_data();
     void texte();
+    void aufbau_data();
     void aufbau();
     void zurueckSchliesst();
     void tasteDruecktZurueck_data();
@@ -58,15 +59,23 @@ void TestHilfe::texte()
     QCOMPARE(label("Lbl_Version")->text(), QStringLiteral("Ver: ") + Versionsnummer());
 }
 
+void TestHilfe::aufbau_data()
+{
+    languageRows();
+}
+
+// Every caption fits its control, no two controls overlap and all lie inside the window;
+// ctest runs this at 100 % and again at 200 %.
 void TestHilfe::aufbau()
 {
+    QFETCH(QString, sprache);
+    Texte_Waehlen(sprache);
     TF_Hilfe hilfe;
+    hilfe.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&hilfe));
 
-    QCOMPARE(hilfe.size(), QSize(409, 183));
-    QCOMPARE(hilfe.findChild<QPushButton *>(QStringLiteral("Btn_Zurueck"))->geometry(),
-             QRect(320, 144, 75, 25));
-    QCOMPARE(hilfe.findChild<QLabel *>(QStringLiteral("Lbl_Version"))->pos(), QPoint(8, 154));
-    QCOMPARE(hilfe.findChild<QLabel *>(QStringLiteral("Lbl_Lizenz"))->pos(), QPoint(8, 112));
+    const QString fehler = layoutReport(&hilfe, u"on opening"_s);
+    QVERIFY2(fehler.isEmpty(), qPrintable(fehler));
     // Return and Enter press the button that has the focus.
     QVERIFY(hilfe.findChild<QPushButton *>(QStringLiteral("Btn_Zurueck"))->autoDefault());
     // So that the address can be copied into a browser.
