@@ -121,8 +121,12 @@ under_window_manager() {
     check "$size: help window frame lies on the screen (at $WIN_X,$WIN_Y ${WIN_W}x${WIN_H})" \
         on_screen "$width" "$height"
     check "$size: help window is over the main window" transient_for "$help" "$MAIN"
+    # The window manager hands the focus over in its own time; a key sent before would go to
+    # the main window.
+    check "$size: the window manager gave the help window the focus" poll 10 focused_on "$help"
     xdo key Return
     check "$size: Return on the back button closes the help window" poll 10 window_gone "$help"
+    check "$size: the main window has the focus back" poll 10 focused_on "$MAIN"
     # The about button has the focus again; Shift+Tab reaches quit.
     xdo key shift+Tab Return
     expect_exit "$size: Return on the quit button" 0
@@ -173,11 +177,9 @@ scaled() {
     poll 5 client_at "$help" "${HELP_PLACE[@]}"
     check "$what: help window at ${HELP_PLACE[0]},${HELP_PLACE[1]} (is $WIN_X,$WIN_Y)" \
         placed_at "${HELP_PLACE[@]}"
-    focus_window "$help" || true
-    xdo key Return
+    keys_to "$help" Return || return
     check "$what: Return on the back button closes the help window" poll 10 window_gone "$help"
-    focus_window "$MAIN" || true
-    xdo key shift+Tab Return
+    keys_to "$MAIN" shift+Tab Return || return
     expect_exit "$what: Return on the quit button" 0
 }
 
