@@ -311,9 +311,11 @@ void TestMonkey::takt()
 {
     if (m_geschlossen && !m_tonBudget.isEmpty())
         ++m_takteNachSchluss;
-    // Test input bypasses modality, so nothing reaches the window behind a dialog.
+    // Test input bypasses modality, so nothing reaches the window behind a dialog. A dialog is
+    // answered once it is active with the focus inside, as a user would; until then the ticks
+    // wait for it.
     if (QWidget *dialog = QApplication::activeModalWidget()) {
-        if (dialog->isVisible())
+        if (dialogReady(dialog))
             dialogSchliessen(dialog);
         return;
     }
