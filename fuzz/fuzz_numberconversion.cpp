@@ -8,18 +8,26 @@
 #include "platform/numberconversion.h"
 #include "platform/separators.h"
 
+#include <QRegularExpression>
 #include <QString>
 
 #include <bit>
+#include <cerrno>
 #include <charconv>
+#include <clocale>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
+
+#ifndef _WIN32
+#include <locale.h>
+#endif
 
 using platform::ConversionError;
 using platform::NumberConversion;
@@ -35,11 +43,6 @@ const Separators sameChar{u',', u','};
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t';
-}
-
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
 }
 
 QString describe(const QString &text, const Separators &sep)
@@ -125,73 +128,54 @@ void checkToInt(const QString &text)
 
 // --- Floats: no thousands separator, no foreign point; sign, digits, point, digits, exponent. ---
 
+// The float grammar once the first decimal separator stands as a point: blanks at both ends,
+// an optional sign, digits with an optional point and digits (a digit on neither side is
+// allowed), an optional exponent.
+const QRegularExpression floatGrammar(QRegularExpression::anchoredPattern(
+    QStringLiteral("[ \t]*([+-]?)([0-9]*\\.?[0-9]*)([eE][+-]?[0-9]+)?[ \t]*")));
+
+// Reads a number the C library's way in the C locale, whatever locale the process has.
+double readInCLocale(const std::string &text, bool &inRange)
+{
+#ifdef _WIN32
+    static const _locale_t cLocale = _create_locale(LC_ALL, "C");
+    char *end = nullptr;
+    errno = 0;
+    const double value = _strtod_l(text.c_str(), &end, cLocale);
+#else
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    char *end = nullptr;
+    errno = 0;
+    const double value = strtod_l(text.c_str(), &end, cLocale);
+#endif
+    FUZZ_CHECK(end == text.c_str() + text.size(),
+               QStringLiteral("strtod left part of %1").arg(QString::fromStdString(text)));
+    // Too large for a double, or so small that nothing of it is left.
+    inRange = !std::isinf(value) && !(value == 0.0 && errno == ERANGE);
+    return value;
+}
+
 std::optional<double> referenceFloat(const QString &text, const Separators &sep)
 {
     if (sep.thousands != sep.decimal && text.contains(sep.thousands))
         return std::nullopt;
     if (sep.decimal != u'.' && text.contains(u'.'))
         return std::nullopt;
+    QString pointed = text;
+    if (const qsizetype at = pointed.indexOf(sep.decimal); at >= 0)
+        pointed[at] = u'.';
 
-    QString replaced = text;
-    const qsizetype decimalAt = replaced.indexOf(sep.decimal);
-    if (decimalAt >= 0)
-        replaced[decimalAt] = u'.';
-    std::string s = replaced.toStdString();
-    while (!s.empty() && isBlank(s.back()))
-        s.pop_back();
-    std::string_view rest(s);
-    while (!rest.empty() && isBlank(rest.front()))
-        rest.remove_prefix(1);
-
-    // from_chars reads neither a leading '+' nor a mantissa without a digit on each side of the
-    // point, so the normal form drops the one and fills in the other.
-    std::string normal;
-    if (!rest.empty() && (rest.front() == '+' || rest.front() == '-')) {
-        if (rest.front() == '-')
-            normal += '-';
-        rest.remove_prefix(1);
-    }
-    auto takeDigits = [&rest] {
-        std::size_t n = 0;
-        while (n < rest.size() && isDigit(rest[n]))
-            ++n;
-        const std::string_view digits = rest.substr(0, n);
-        rest.remove_prefix(n);
-        return digits;
-    };
-    const std::string_view whole = takeDigits();
-    const bool hasPoint = rest.starts_with('.');
-    std::string_view fraction;
-    if (hasPoint) {
-        rest.remove_prefix(1);
-        fraction = takeDigits();
-    }
-    if (whole.empty() && !hasPoint)
+    const QRegularExpressionMatch match = floatGrammar.match(pointed);
+    if (!match.hasMatch() || match.captured(2).isEmpty())
         return std::nullopt;
-    normal += whole.empty() ? std::string_view("0") : whole;
-    if (hasPoint) {
-        normal += '.';
-        normal += fraction.empty() ? std::string_view("0") : fraction;
-    }
-    if (rest.starts_with('e') || rest.starts_with('E')) {
-        rest.remove_prefix(1);
-        normal += 'e';
-        if (rest.starts_with('+') || rest.starts_with('-')) {
-            normal += rest.front();
-            rest.remove_prefix(1);
-        }
-        const std::string_view exponent = takeDigits();
-        if (exponent.empty())
-            return std::nullopt;
-        normal += exponent;
-    }
-    if (!rest.empty())
-        return std::nullopt;
-
-    double value = 0.0;
-    const char *const end = normal.data() + normal.size();
-    const auto [ptr, ec] = std::from_chars(normal.data(), end, value);
-    if (ec != std::errc() || ptr != end)
+    // strtod wants a digit in the mantissa; a lone point reads as zero.
+    QString mantissa = match.captured(2);
+    if (mantissa == u".")
+        mantissa = QStringLiteral("0");
+    bool inRange = false;
+    const double value =
+        readInCLocale((match.captured(1) + mantissa + match.captured(3)).toStdString(), inRange);
+    if (!inRange)
         return std::nullopt;
     return value;
 }

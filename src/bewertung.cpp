@@ -72,7 +72,7 @@ std::optional<Kategorie> Kind(float BMI, qint32 Alter, std::span<const Kindergre
     return Einordnen(BMI, {tabelle[std::size_t(Alter - JuengstesKind)], KategorienKinder});
 }
 
-} // namespace
+enum class Tabelle { Erwachsene, Maedchen, Jungen, Keine };
 
 bool Weiblich(QChar Geschlecht)
 {
@@ -107,6 +107,8 @@ std::optional<Kategorie> KategorieJungen(float BMI, qint32 Alter)
 {
     return Kind(BMI, Alter, GrenzenJungen);
 }
+
+} // namespace
 
 std::optional<Kategorie> Einstufen(float BMI, qint32 Alter, QChar Geschlecht)
 {

@@ -16,18 +16,9 @@ using Kategorie = int;
 inline constexpr qint32 JuengstesKind = 7;
 inline constexpr qint32 AeltestesKind = 18;
 
-// The table a person is judged by: adults' by sex from the age of 19, the
-// children's by girls and boys up to 18; nothing for an unknown sex letter.
-enum class Tabelle { Erwachsene, Maedchen, Jungen, Keine };
-Tabelle TabelleFuer(qint32 Alter, QChar Geschlecht);
-bool Weiblich(QChar Geschlecht);
-
-// The category the bands give, or nothing where no band applies (an age
-// outside 7 to 18 for the children's tables, an unknown sex letter).
-std::optional<Kategorie> KategorieErwachsene(float BMI, QChar Geschlecht);
-std::optional<Kategorie> KategorieMaedchen(float BMI, qint32 Alter);
-std::optional<Kategorie> KategorieJungen(float BMI, qint32 Alter);
-// The category of the table that applies.
+// The one classification: the adults' bands by sex from the age of 19, the
+// girls' and boys' tables from 7 to 18 ("w" and "f" female, "m" male). Nothing
+// where no band applies: an age below 7, any other sex letter.
 std::optional<Kategorie> Einstufen(float BMI, qint32 Alter, QChar Geschlecht);
 
 // The text table's entry that names a category; the window reads it in the

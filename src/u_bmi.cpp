@@ -28,6 +28,19 @@ bool Fehler_Groesse = false;
 bool Fehler_Alter = false;
 bool Fehler_Geschlecht = false;
 
+void Eingaben_Zuruecksetzen()
+{
+    Gewicht = 0;
+    Groesse = 0;
+    Alter = 0;
+    Geschlecht = QChar();
+    BMI_Wert = 0;
+    Fehler_Gewicht = false;
+    Fehler_Groesse = false;
+    Fehler_Alter = false;
+    Fehler_Geschlecht = false;
+}
+
 bool Eingabefehler()
 {
     return Fehler_Gewicht || Fehler_Groesse || Fehler_Alter || Fehler_Geschlecht;
@@ -304,39 +317,29 @@ void TF_RazaZAZ::ErgebnisAnsagen()
         kategorie.isEmpty() ? bmi : bmi + QStringLiteral(", ") + kategorie);
 }
 
+// The bands are chosen and searched by Einstufen alone; the three table entry points lead
+// there with the age or sex that picks their table.
 void TF_RazaZAZ::BMI_Farbe(float BMI, qint32 Alter, QChar Geschlecht)
 {
-    switch (TabelleFuer(Alter, Geschlecht)) {
-    case Tabelle::Erwachsene:
-        Erwachsene(BMI, Geschlecht);
-        break;
-    case Tabelle::Maedchen:
-        Maedchen(BMI, Alter);
-        break;
-    case Tabelle::Jungen:
-        Jungen(BMI, Alter);
-        break;
-    case Tabelle::Keine:
-        break;
-    }
+    if (const auto kategorie = Einstufen(BMI, Alter, Geschlecht))
+        Wertung(*kategorie);
 }
 
 void TF_RazaZAZ::Erwachsene(float BMI, QChar Geschlecht)
 {
-    if (const auto kategorie = KategorieErwachsene(BMI, Geschlecht))
-        Wertung(*kategorie);
+    BMI_Farbe(BMI, AeltestesKind + 1, Geschlecht);
 }
 
 void TF_RazaZAZ::Maedchen(float BMI, qint32 Alter)
 {
-    if (const auto kategorie = KategorieMaedchen(BMI, Alter))
-        Wertung(*kategorie);
+    if (Alter <= AeltestesKind)
+        BMI_Farbe(BMI, Alter, u'w');
 }
 
 void TF_RazaZAZ::Jungen(float BMI, qint32 Alter)
 {
-    if (const auto kategorie = KategorieJungen(BMI, Alter))
-        Wertung(*kategorie);
+    if (Alter <= AeltestesKind)
+        BMI_Farbe(BMI, Alter, u'm');
 }
 
 void TF_RazaZAZ::Wertung(Kategorie kategorie)

@@ -17,6 +17,9 @@ extern bool Fehler_Groesse;
 extern bool Fehler_Alter;
 extern bool Fehler_Geschlecht;
 
+// Puts the entries and flags back as the process starts with them.
+void Eingaben_Zuruecksetzen();
+
 bool Eingabefehler();
 
 // A category's name in the chosen language; empty for a number that is none.

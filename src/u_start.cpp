@@ -27,6 +27,18 @@ qint32 Fenster_Links = 0;
 qint32 Fenster_Oben = 0;
 QString Sprache;
 
+void Startwerte_Zuruecksetzen()
+{
+    Texte = TTexte{};
+    Bildschirm_Breite = 0;
+    Bildschirm_Hoehe = 0;
+    Fenster_Breit = 0;
+    Fenster_Hoehe = 0;
+    Fenster_Links = 0;
+    Fenster_Oben = 0;
+    Sprache.clear();
+}
+
 namespace {
 
 struct Texteintrag {

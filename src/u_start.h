@@ -75,6 +75,9 @@ TStartwerte Einstellungen_Fortschreiben(platform::IniFile &Datei, const QSize &B
 // "DEU" when the desktop shows its texts in German, "ENG" otherwise.
 QString Desktopsprache();
 
+// Puts the text table and the start values back as the process starts with them.
+void Startwerte_Zuruecksetzen();
+
 // Checks the screen, carries bmi.ini forward and chooses the texts. False
 // only when the screen is too small; the program must then end.
 bool Programm_Start();

@@ -1,109 +1,38 @@
 #pragma once
 
-#include "platform/application.h"
-#include "platform/screen.h"
-#include "platform/separators.h"
-#include "platform/shutdownflag.h"
-#include "platform/tonedevice.h"
-#include "platform/toolkittexts.h"
+// Helpers for the suites that meet the program; those of the platform layer alone take
+// platformhelpers.h.
+
+#include "platformhelpers.h"
 #include "u_bmi.h"
 #include "u_start.h"
 
 #include <QAbstractButton>
-#include <QDir>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QStringList>
-#include <QTemporaryDir>
-#include <QTest>
-#include <QTimer>
-
 #include <QHash>
 #include <QImage>
+#include <QLabel>
 #include <QPalette>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 #include <cmath>
-#include <functional>
-#include <memory>
-
-// What the user would have heard and seen, in order: "tone 1000",
-// "message <text>", "error <text>", "dialog <title>".
-using Protokoll = QStringList;
 
 // The process-wide state as a fresh start in German with a decimal comma
 // leaves it, so that each test of a window starts from the same place.
 inline void resetProgramState()
 {
-    Gewicht = 0;
-    Groesse = 0;
-    Alter = 0;
-    Geschlecht = QChar();
-    BMI_Wert = 0;
-    Fehler_Gewicht = Fehler_Groesse = Fehler_Alter = Fehler_Geschlecht = false;
-    platform::ShutdownFlag::reset();
-    platform::Separators::setCurrent({u',', u'.'});
-    platform::Screen::overridePrimarySize(std::nullopt);
-    Texte = TTexte{};
+    resetPlatformHooks();
+    Startwerte_Zuruecksetzen();
+    Eingaben_Zuruecksetzen();
     Texte_Waehlen(QStringLiteral("DEU"));
-    platform::ToolkitTexts::follow(QLocale(QLocale::German, QLocale::Germany));
 }
 
-// A fresh temporary folder as the working folder, where the program keeps
-// bmi.ini; the previous working folder comes back when it goes.
-class WorkingFolder {
-public:
-    WorkingFolder()
-        : m_before(QDir::currentPath())
-        , m_ready(m_folder.isValid() && QDir::setCurrent(m_folder.path()))
-    {
-    }
-    ~WorkingFolder() { QDir::setCurrent(m_before); }
-    WorkingFolder(const WorkingFolder &) = delete;
-    WorkingFolder &operator=(const WorkingFolder &) = delete;
-
-    bool ready() const { return m_ready; }
-    QString path() const { return m_folder.path(); }
-
-private:
-    QString m_before;
-    QTemporaryDir m_folder;
-    bool m_ready;
+// The base of every suite that meets the program: the reset before each test function covers
+// the program's state too.
+class ProgramFixture : public TestFixture {
+protected:
+    void resetState() override { resetProgramState(); }
 };
-
-// Stands in for the loudspeaker and writes each tone into the log.
-class RecordingTone : public platform::ToneDevice {
-public:
-    explicit RecordingTone(Protokoll &log)
-        : m_log(log)
-    {
-        setCurrent(this);
-    }
-    ~RecordingTone() override { setCurrent(nullptr); }
-
-    void start(quint16 frequencyHz) override
-    {
-        m_log << QStringLiteral("tone %1").arg(frequencyHz);
-        m_playing = true;
-    }
-    void stop() override
-    {
-        QVERIFY2(m_playing, "stop without start");
-        m_playing = false;
-    }
-    bool playing() const { return m_playing; }
-
-private:
-    Protokoll &m_log;
-    bool m_playing = false;
-};
-
-// How the log records a message box: "error <text>" for the error report,
-// "message <text>" for any other.
-inline QString logEntry(const QMessageBox *box)
-{
-    const bool error = box->objectName() == QLatin1String("ErrorReport");
-    return (error ? QStringLiteral("error ") : QStringLiteral("message ")) + box->text();
-}
 
 // The contrast ratio between two colours, by the web's accessibility guidelines: 1 for the same
 // colour, 21 for black on white; text needs at least 4.5.
@@ -164,53 +93,6 @@ inline bool pressBack(QWidget *dialog)
     return true;
 }
 
-// Closes modal dialogs as they appear, as the user would, and logs them.
-// Message boxes are answered with the button the test chose (OK unless
-// told otherwise); other dialogs are handed to a callback.
-class DialogAnswerer : public QObject {
-public:
-    explicit DialogAnswerer(Protokoll &log)
-        : m_log(log)
-    {
-        connect(&m_poll, &QTimer::timeout, this, &DialogAnswerer::look);
-        m_poll.start(10);
-    }
-
-    void answerWith(QMessageBox::StandardButton button) { m_button = button; }
-    // Called with each message box before it is answered.
-    void onMessageBox(std::function<void(QMessageBox *)> handler) { m_box = std::move(handler); }
-    void onOtherDialog(std::function<void(QWidget *)> handler) { m_other = std::move(handler); }
-
-private:
-    void look()
-    {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible() || modal == m_last)
-            return;
-        m_last = modal;
-        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-            m_log << logEntry(box);
-            if (m_box)
-                m_box(box);
-            QTest::mouseClick(box->button(m_button), Qt::LeftButton);
-        } else {
-            m_log << QStringLiteral("dialog ") + modal->windowTitle();
-            if (m_other)
-                m_other(modal);
-        }
-        m_last = nullptr;
-    }
-
-    Protokoll &m_log;
-    QTimer m_poll;
-    // The dialog being answered: a handler may spin a nested event loop in which the
-    // timer fires again, and the same dialog must not be answered twice.
-    QWidget *m_last = nullptr;
-    QMessageBox::StandardButton m_button = QMessageBox::Ok;
-    std::function<void(QWidget *)> m_other;
-    std::function<void(QMessageBox *)> m_box;
-};
-
 // What the user types into the four boxes of the main window, in tab order.
 struct Eingaben {
     QString gewicht, groesse, alter, geschlecht;
@@ -269,14 +151,113 @@ private:
     std::unique_ptr<TF_RazaZAZ> m_window;
 };
 
-// Like QTEST_MAIN, but with the program's own application object, which
-// reports errors that escape event handlers.
-#define BMI_TEST_MAIN(TestClass)                                                                   \
-    int main(int argc, char *argv[])                                                               \
-    {                                                                                              \
-        QCoreApplication::setApplicationName(QStringLiteral("BMI"));                               \
-        platform::Application app(argc, argv);                                                     \
-        TestClass test;                                                                            \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
-        return QTest::qExec(&test, argc, argv);                                                    \
+// The named controls of WINDOW that the user sees, Qt's own inner parts left out.
+inline QList<QWidget *> visibleControls(QWidget *window)
+{
+    QList<QWidget *> controls;
+    for (QWidget *control : window->findChildren<QWidget *>()) {
+        if (!control->objectName().isEmpty() && !control->objectName().startsWith(u"qt_") &&
+            control->isVisibleTo(window))
+            controls << control;
     }
+    return controls;
+}
+
+// The room a label or button gives its caption, the caption, and how it is laid out in it.
+struct CaptionRoom {
+    QRect room;
+    QString text;
+    int flags = 0;
+};
+
+inline std::optional<CaptionRoom> captionRoom(const QWidget *control)
+{
+    if (const auto *label = qobject_cast<const QLabel *>(control)) {
+        QRect room = label->contentsRect();
+        const int margin = label->margin();
+        room.adjust(margin, margin, -margin, -margin);
+        // A framed label keeps half an x clear beside text that leans to one side.
+        int indent = label->indent();
+        if (indent < 0 && label->frameWidth() > 0)
+            indent = label->fontMetrics().horizontalAdvance(u'x') / 2;
+        if (indent > 0) {
+            if (label->alignment() & Qt::AlignLeft)
+                room.setLeft(room.left() + indent);
+            if (label->alignment() & Qt::AlignRight)
+                room.setRight(room.right() - indent);
+        }
+        return CaptionRoom{room, label->text(),
+                           int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0)};
+    }
+    if (const auto *button = qobject_cast<const QPushButton *>(control)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        if (button->autoDefault())
+            option.features |= QStyleOptionButton::AutoDefaultButton;
+        const QRect room =
+            button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        return CaptionRoom{room, button->text(), Qt::AlignCenter | Qt::TextShowMnemonic};
+    }
+    return std::nullopt;
+}
+
+// What is wrong with the layout of WINDOW as shown: captions cut off, controls that overlap
+// one another, controls that reach out of their window. Empty when nothing is.
+inline QStringList layoutFaults(QWidget *window)
+{
+    QStringList faults;
+    const QList<QWidget *> controls = visibleControls(window);
+    const auto size = [](const QRect &r) {
+        return QStringLiteral("%1x%2").arg(r.width()).arg(r.height());
+    };
+    for (QWidget *control : controls) {
+        const QString name = control->objectName();
+        if (const std::optional<CaptionRoom> caption = captionRoom(control);
+            caption && !caption->text.isEmpty()) {
+            const QRect needed =
+                control->fontMetrics().boundingRect(caption->room, caption->flags, caption->text);
+            if (!caption->room.contains(needed))
+                faults << QStringLiteral("%1: \"%2\" needs %3, has %4")
+                              .arg(name, caption->text, size(needed), size(caption->room));
+        }
+        const QRect inWindow(control->mapTo(window, QPoint(0, 0)), control->size());
+        if (!window->rect().contains(inWindow))
+            faults << QStringLiteral("%1 at %2,%3 %4 reaches out of the window's %5")
+                          .arg(name)
+                          .arg(inWindow.x())
+                          .arg(inWindow.y())
+                          .arg(size(inWindow), size(window->rect()));
+        for (QWidget *other : controls) {
+            if (other != control && other->parentWidget() == control->parentWidget() &&
+                name < other->objectName() && control->geometry().intersects(other->geometry()))
+                faults << QStringLiteral("%1 overlaps %2").arg(name, other->objectName());
+        }
+    }
+    return faults;
+}
+
+// What is wrong with the layout of WINDOW WHEN (e.g. "on opening"), with the scale it is shown
+// at; empty when nothing is.
+inline QString layoutReport(QWidget *window, const QString &when)
+{
+    const QStringList faults = layoutFaults(window);
+    if (faults.isEmpty())
+        return {};
+    return QStringLiteral("%1 at %2 %: %3")
+        .arg(when)
+        .arg(qRound(window->devicePixelRatioF() * 100))
+        .arg(faults.join(QStringLiteral("; ")));
+}
+
+// The rows of a test that runs once in each language of the text table, in column "sprache".
+inline void languageRows()
+{
+    QTest::addColumn<QString>("sprache");
+    QTest::newRow("German") << QStringLiteral("DEU");
+    QTest::newRow("English") << QStringLiteral("ENG");
+}
+
+// A program suite runs on the program's fixture.
+#undef BMI_TEST_MAIN
+#define BMI_TEST_MAIN(TestClass) BMI_TEST_MAIN_ON(TestClass, ProgramFixture)

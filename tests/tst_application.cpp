@@ -2,7 +2,7 @@
 #include "platform/messagedialog.h"
 #include "platform/separators.h"
 #include "platform/shutdownflag.h"
-#include "testhelpers.h"
+#include "platformhelpers.h"
 
 #include <QEvent>
 
@@ -27,12 +27,10 @@ protected:
 
 } // namespace
 
-class TestApplication : public QObject {
+class TestApplication : public TestFixture {
     Q_OBJECT
 
 private slots:
-    void init() { resetProgramState(); }
-
     void escapedErrorIsReportedAndTheProgramGoesOn();
     void messageDialogLooksAsPromised();
     void localeChangeReloadsSeparators();
@@ -45,8 +43,8 @@ void TestApplication::escapedErrorIsReportedAndTheProgramGoesOn()
     QString title, text, ok, abort;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
-    QTimer::singleShot(0, this, [&] {
-        seen = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    const auto answer = whenDialogReady([&](QWidget *dialog) {
+        seen = qobject_cast<QMessageBox *>(dialog);
         QVERIFY(seen);
         title = seen->windowTitle();
         text = seen->text();
@@ -78,8 +76,8 @@ void TestApplication::messageDialogLooksAsPromised()
     QMessageBox::Icon icon = QMessageBox::Critical;
     QMessageBox::StandardButtons buttons;
     Qt::WindowModality modality = Qt::NonModal;
-    QTimer::singleShot(0, this, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    const auto answer = whenDialogReady([&](QWidget *dialog) {
+        auto *box = qobject_cast<QMessageBox *>(dialog);
         QVERIFY(box);
         title = box->windowTitle();
         text = box->text();

@@ -26,71 +26,32 @@ using Ergebnis = std::optional<Kategorie>;
 
 constexpr float Unendlich = std::numeric_limits<float>::infinity();
 
-// The smallest float a comparison with the double nearest to the written
-// bound still puts on or above it; its predecessor is the largest one below.
-float ErsterAufDerGrenze(double grenze)
+// Which float a row takes for its written value: the float nearest to it, as the user's
+// entries produce it; the smallest float that a comparison with the double nearest to the
+// written bound puts on or above it; or the largest one below that.
+enum class Lage { Genau, Auf, Unter };
+
+float AlsFloat(double wert, Lage lage)
 {
-    float f = float(grenze);
-    if (double(f) < grenze)
+    float f = float(wert);
+    if (lage == Lage::Genau)
+        return f;
+    if (double(f) < wert)
         f = std::nextafter(f, Unendlich);
-    return f;
-}
-
-float Darunter(float f)
-{
-    return std::nextafter(f, -Unendlich);
-}
-
-struct Erwachsenengrenzen {
-    QChar geschlecht;
-    std::array<double, 7> grenzen;
-};
-
-// Adults climb through the categories in this order from low to high BMI.
-constexpr std::array<Kategorie, 8> FolgeErwachsene = {1, 6, 2, 3, 4, 7, 8, 9};
-
-const Erwachsenengrenzen Erwachsene[] = {
-    {u'm', {16.0, 17.0, 18.5, 25.0, 30.0, 35.0, 40.0}},
-    {u'w', {16.0, 17.0, 17.5, 24.0, 29.0, 34.0, 39.0}},
-    {u'f', {16.0, 17.0, 17.5, 24.0, 29.0, 34.0, 39.0}},
-};
-
-using Kinderzeile = std::array<double, 4>;
-
-// Ages 7 to 18, written out again here so that a slip in either copy shows.
-constexpr Kinderzeile Maedchen[] = {
-    {12.2, 13.4, 18.0, 23.1}, {12.2, 13.2, 18.8, 22.3}, {13.0, 13.8, 19.8, 23.4},
-    {13.4, 14.3, 20.7, 23.4}, {13.8, 14.8, 20.8, 22.9}, {14.8, 15.1, 21.5, 23.4},
-    {15.2, 15.7, 22.0, 24.4}, {16.2, 17.1, 23.2, 26.0}, {16.9, 17.7, 23.2, 27.6},
-    {16.9, 17.9, 22.8, 24.2}, {17.1, 17.9, 23.4, 25.7}, {17.6, 18.4, 23.5, 25.0},
-};
-constexpr Kinderzeile Jungen[] = {
-    {13.0, 13.7, 19.2, 21.1}, {12.5, 14.3, 19.3, 22.6}, {12.8, 13.8, 19.4, 21.6},
-    {13.9, 14.7, 21.4, 25.0}, {14.0, 14.4, 21.2, 23.0}, {14.6, 14.9, 22.0, 24.8},
-    {15.6, 16.3, 21.7, 24.5}, {16.1, 16.8, 22.6, 25.7}, {17.0, 17.9, 23.1, 25.9},
-    {17.8, 18.6, 23.7, 26.0}, {17.6, 18.7, 23.7, 25.8}, {17.6, 18.7, 24.0, 26.8},
-};
-
-Ergebnis Kind(bool maedchen, float bmi, qint32 alter)
-{
-    return maedchen ? KategorieMaedchen(bmi, alter) : KategorieJungen(bmi, alter);
+    return lage == Lage::Auf ? f : std::nextafter(f, -Unendlich);
 }
 
 } // namespace
 
-class TestBewertung : public QObject {
+Q_DECLARE_METATYPE(Lage)
+
+class TestBewertung : public ProgramFixture {
     Q_OBJECT
 
+protected:
+    void prepare() override;
+
 private slots:
-    void init();
-
-    void erwachsene_data();
-    void erwachsene();
-
-    void kinder_data();
-    void kinder();
-    void kinderAusserhalbDerAlter_data();
-    void kinderAusserhalbDerAlter();
     void einstufen_data();
     void einstufen();
 
@@ -104,170 +65,320 @@ private slots:
     void berechnenZeigtEineStelle();
 };
 
-void TestBewertung::init()
+void TestBewertung::prepare()
 {
-    resetProgramState();
     // No text chosen yet, so that a name read before choosing shows up empty.
     Texte = TTexte{};
-}
-
-void TestBewertung::erwachsene_data()
-{
-    QTest::addColumn<float>("bmi");
-    QTest::addColumn<QChar>("geschlecht");
-    QTest::addColumn<Ergebnis>("erwartet");
-
-    for (const auto &[geschlecht, grenzen] : Erwachsene) {
-        const QString name = geschlecht;
-        for (std::size_t i = 0; i < grenzen.size(); ++i) {
-            // Every adult bound is a float exactly, so the bound itself is tested.
-            const float grenze = float(grenzen[i]);
-            QVERIFY(double(grenze) == grenzen[i]);
-            QTest::addRow("%s %g", qPrintable(name), grenzen[i])
-                << grenze << geschlecht << Ergebnis(FolgeErwachsene[i + 1]);
-            QTest::addRow("%s below %g", qPrintable(name), grenzen[i])
-                << Darunter(grenze) << geschlecht << Ergebnis(FolgeErwachsene[i]);
-        }
-        QTest::addRow("%s zero", qPrintable(name)) << 0.0f << geschlecht << Ergebnis(1);
-        QTest::addRow("%s 80", qPrintable(name)) << 80.0f << geschlecht << Ergebnis(9);
-    }
-
-    QTest::newRow("m 24.99") << 24.99f << QChar(u'm') << Ergebnis(3);
-    QTest::newRow("m 17.5") << 17.5f << QChar(u'm') << Ergebnis(2);
-    QTest::newRow("w 20.0") << 20.0f << QChar(u'w') << Ergebnis(3);
-    QTest::newRow("f 20.0") << 20.0f << QChar(u'f') << Ergebnis(3);
-
-    QTest::newRow("x") << 22.0f << QChar(u'x') << Ergebnis();
-    QTest::newRow("empty") << 22.0f << QChar() << Ergebnis();
-    QTest::newRow("capital M") << 22.0f << QChar(u'M') << Ergebnis();
-    QTest::newRow("capital W") << 22.0f << QChar(u'W') << Ergebnis();
-    QTest::newRow("space") << 22.0f << QChar(u' ') << Ergebnis();
-}
-
-void TestBewertung::erwachsene()
-{
-    QFETCH(float, bmi);
-    QFETCH(QChar, geschlecht);
-    QFETCH(Ergebnis, erwartet);
-
-    QCOMPARE(KategorieErwachsene(bmi, geschlecht), erwartet);
-}
-
-void TestBewertung::kinder_data()
-{
-    QTest::addColumn<bool>("maedchen");
-    QTest::addColumn<qint32>("alter");
-    QTest::addColumn<float>("bmi");
-    QTest::addColumn<Ergebnis>("erwartet");
-
-    for (const bool maedchen : {true, false}) {
-        const char *wer = maedchen ? "girl" : "boy";
-        const auto &tabelle = maedchen ? Maedchen : Jungen;
-        for (qint32 alter = 7; alter <= 18; ++alter) {
-            const Kinderzeile &grenzen = tabelle[alter - 7];
-            for (std::size_t i = 0; i < grenzen.size(); ++i) {
-                const float grenze = ErsterAufDerGrenze(grenzen[i]);
-                const Kategorie oben = Kategorie(i) + 2;
-                QTest::addRow("%s %d at %g", wer, alter, grenzen[i])
-                    << maedchen << alter << grenze << Ergebnis(oben);
-                QTest::addRow("%s %d just below %g", wer, alter, grenzen[i])
-                    << maedchen << alter << Darunter(grenze) << Ergebnis(oben - 1);
-                QTest::addRow("%s %d clearly below %g", wer, alter, grenzen[i])
-                    << maedchen << alter << float(grenzen[i]) - 0.01f << Ergebnis(oben - 1);
-            }
-            QTest::addRow("%s %d zero", wer, alter) << maedchen << alter << 0.0f << Ergebnis(1);
-            QTest::addRow("%s %d 60", wer, alter) << maedchen << alter << 60.0f << Ergebnis(5);
-        }
-    }
-
-    // The float nearest 12.2 and 22.3 lies just below the double, so it stays
-    // in the lower band.
-    QTest::newRow("girl 7 12.2f") << true << 7 << 12.2f << Ergebnis(1);
-    QTest::newRow("girl 8 12.2f") << true << 8 << 12.2f << Ergebnis(1);
-    QTest::newRow("girl 8 22.3f") << true << 8 << 22.3f << Ergebnis(4);
-    QTest::newRow("girl 8 20.0") << true << 8 << 20.0f << Ergebnis(4);
-    QTest::newRow("girl 8 22.4") << true << 8 << 22.4f << Ergebnis(5);
-    // Bounds that are floats exactly belong to the upper band.
-    QTest::newRow("girl 18 25.0f") << true << 18 << 25.0f << Ergebnis(5);
-    QTest::newRow("boy 10 25.0f") << false << 10 << 25.0f << Ergebnis(5);
-}
-
-void TestBewertung::kinder()
-{
-    QFETCH(bool, maedchen);
-    QFETCH(qint32, alter);
-    QFETCH(float, bmi);
-    QFETCH(Ergebnis, erwartet);
-
-    QCOMPARE(Kind(maedchen, bmi, alter), erwartet);
-}
-
-void TestBewertung::kinderAusserhalbDerAlter_data()
-{
-    QTest::addColumn<qint32>("alter");
-
-    QTest::newRow("6") << 6;
-    QTest::newRow("19") << 19;
-    QTest::newRow("0") << 0;
-    QTest::newRow("-1") << -1;
-    QTest::newRow("40") << 40;
-}
-
-void TestBewertung::kinderAusserhalbDerAlter()
-{
-    QFETCH(qint32, alter);
-
-    for (const float bmi : {0.0f, 18.0f, 60.0f}) {
-        QCOMPARE(KategorieMaedchen(bmi, alter), Ergebnis());
-        QCOMPARE(KategorieJungen(bmi, alter), Ergebnis());
-    }
 }
 
 void TestBewertung::einstufen_data()
 {
     QTest::addColumn<qint32>("alter");
     QTest::addColumn<QChar>("geschlecht");
-    QTest::addColumn<Tabelle>("tabelle");
+    QTest::addColumn<double>("wert");
+    QTest::addColumn<Lage>("lage");
+    QTest::addColumn<Ergebnis>("erwartet");
 
-    QTest::newRow("man 19") << 19 << QChar(u'm') << Tabelle::Erwachsene;
-    QTest::newRow("woman 19") << 19 << QChar(u'w') << Tabelle::Erwachsene;
-    QTest::newRow("woman f 99") << 99 << QChar(u'f') << Tabelle::Erwachsene;
-    QTest::newRow("girl w 18") << 18 << QChar(u'w') << Tabelle::Maedchen;
-    QTest::newRow("girl f 7") << 7 << QChar(u'f') << Tabelle::Maedchen;
-    QTest::newRow("boy 18") << 18 << QChar(u'm') << Tabelle::Jungen;
-    QTest::newRow("boy 6, no row") << 6 << QChar(u'm') << Tabelle::Jungen;
-    QTest::newRow("capital M") << 30 << QChar(u'M') << Tabelle::Keine;
-    QTest::newRow("x adult") << 30 << QChar(u'x') << Tabelle::Keine;
-    QTest::newRow("x child") << 10 << QChar(u'x') << Tabelle::Keine;
-    QTest::newRow("no letter") << 10 << QChar() << Tabelle::Keine;
+    // Both sides of a bound as written: the category below it and the one from it on.
+    const auto zeile = [](qint32 alter, char16_t geschlecht, double wert, Lage lage,
+                          Ergebnis erwartet) {
+        static const char *const Lagen[] = {"", "on ", "below "};
+        QTest::addRow("%d %s %s%.2f", alter, qPrintable(QString(QChar(geschlecht))),
+                      Lagen[int(lage)], wert)
+            << alter << QChar(geschlecht) << wert << lage << erwartet;
+    };
+    const auto genau = [&](qint32 alter, char16_t geschlecht, double wert, Ergebnis erwartet) {
+        zeile(alter, geschlecht, wert, Lage::Genau, erwartet);
+    };
+    constexpr Lage Auf = Lage::Auf;
+    constexpr Lage Unter = Lage::Unter;
+
+    // Adults, from 19: men's and women's bands; "f" as "w".
+    zeile(19, u'm', 16.0, Unter, 1);
+    zeile(19, u'm', 16.0, Auf, 6);
+    zeile(19, u'm', 17.0, Unter, 6);
+    zeile(19, u'm', 17.0, Auf, 2);
+    zeile(19, u'm', 18.5, Unter, 2);
+    zeile(19, u'm', 18.5, Auf, 3);
+    zeile(19, u'm', 25.0, Unter, 3);
+    zeile(19, u'm', 25.0, Auf, 4);
+    zeile(19, u'm', 30.0, Unter, 4);
+    zeile(19, u'm', 30.0, Auf, 7);
+    zeile(19, u'm', 35.0, Unter, 7);
+    zeile(19, u'm', 35.0, Auf, 8);
+    zeile(19, u'm', 40.0, Unter, 8);
+    zeile(19, u'm', 40.0, Auf, 9);
+    zeile(19, u'w', 16.0, Unter, 1);
+    zeile(19, u'w', 16.0, Auf, 6);
+    zeile(19, u'w', 17.0, Unter, 6);
+    zeile(19, u'w', 17.0, Auf, 2);
+    zeile(19, u'w', 17.5, Unter, 2);
+    zeile(19, u'w', 17.5, Auf, 3);
+    zeile(19, u'w', 24.0, Unter, 3);
+    zeile(19, u'w', 24.0, Auf, 4);
+    zeile(19, u'w', 29.0, Unter, 4);
+    zeile(19, u'w', 29.0, Auf, 7);
+    zeile(19, u'w', 34.0, Unter, 7);
+    zeile(19, u'w', 34.0, Auf, 8);
+    zeile(19, u'w', 39.0, Unter, 8);
+    zeile(19, u'w', 39.0, Auf, 9);
+    zeile(19, u'f', 16.0, Unter, 1);
+    zeile(19, u'f', 16.0, Auf, 6);
+    zeile(19, u'f', 17.0, Unter, 6);
+    zeile(19, u'f', 17.0, Auf, 2);
+    zeile(19, u'f', 17.5, Unter, 2);
+    zeile(19, u'f', 17.5, Auf, 3);
+    zeile(19, u'f', 24.0, Unter, 3);
+    zeile(19, u'f', 24.0, Auf, 4);
+    zeile(19, u'f', 29.0, Unter, 4);
+    zeile(19, u'f', 29.0, Auf, 7);
+    zeile(19, u'f', 34.0, Unter, 7);
+    zeile(19, u'f', 34.0, Auf, 8);
+    zeile(19, u'f', 39.0, Unter, 8);
+    zeile(19, u'f', 39.0, Auf, 9);
+    // Girls, 7 to 18.
+    zeile(7, u'w', 12.2, Unter, 1);
+    zeile(7, u'w', 12.2, Auf, 2);
+    zeile(7, u'w', 13.4, Unter, 2);
+    zeile(7, u'w', 13.4, Auf, 3);
+    zeile(7, u'w', 18.0, Unter, 3);
+    zeile(7, u'w', 18.0, Auf, 4);
+    zeile(7, u'w', 23.1, Unter, 4);
+    zeile(7, u'w', 23.1, Auf, 5);
+    zeile(8, u'w', 12.2, Unter, 1);
+    zeile(8, u'w', 12.2, Auf, 2);
+    zeile(8, u'w', 13.2, Unter, 2);
+    zeile(8, u'w', 13.2, Auf, 3);
+    zeile(8, u'w', 18.8, Unter, 3);
+    zeile(8, u'w', 18.8, Auf, 4);
+    zeile(8, u'w', 22.3, Unter, 4);
+    zeile(8, u'w', 22.3, Auf, 5);
+    zeile(9, u'w', 13.0, Unter, 1);
+    zeile(9, u'w', 13.0, Auf, 2);
+    zeile(9, u'w', 13.8, Unter, 2);
+    zeile(9, u'w', 13.8, Auf, 3);
+    zeile(9, u'w', 19.8, Unter, 3);
+    zeile(9, u'w', 19.8, Auf, 4);
+    zeile(9, u'w', 23.4, Unter, 4);
+    zeile(9, u'w', 23.4, Auf, 5);
+    zeile(10, u'w', 13.4, Unter, 1);
+    zeile(10, u'w', 13.4, Auf, 2);
+    zeile(10, u'w', 14.3, Unter, 2);
+    zeile(10, u'w', 14.3, Auf, 3);
+    zeile(10, u'w', 20.7, Unter, 3);
+    zeile(10, u'w', 20.7, Auf, 4);
+    zeile(10, u'w', 23.4, Unter, 4);
+    zeile(10, u'w', 23.4, Auf, 5);
+    zeile(11, u'w', 13.8, Unter, 1);
+    zeile(11, u'w', 13.8, Auf, 2);
+    zeile(11, u'w', 14.8, Unter, 2);
+    zeile(11, u'w', 14.8, Auf, 3);
+    zeile(11, u'w', 20.8, Unter, 3);
+    zeile(11, u'w', 20.8, Auf, 4);
+    zeile(11, u'w', 22.9, Unter, 4);
+    zeile(11, u'w', 22.9, Auf, 5);
+    zeile(12, u'w', 14.8, Unter, 1);
+    zeile(12, u'w', 14.8, Auf, 2);
+    zeile(12, u'w', 15.1, Unter, 2);
+    zeile(12, u'w', 15.1, Auf, 3);
+    zeile(12, u'w', 21.5, Unter, 3);
+    zeile(12, u'w', 21.5, Auf, 4);
+    zeile(12, u'w', 23.4, Unter, 4);
+    zeile(12, u'w', 23.4, Auf, 5);
+    zeile(13, u'w', 15.2, Unter, 1);
+    zeile(13, u'w', 15.2, Auf, 2);
+    zeile(13, u'w', 15.7, Unter, 2);
+    zeile(13, u'w', 15.7, Auf, 3);
+    zeile(13, u'w', 22.0, Unter, 3);
+    zeile(13, u'w', 22.0, Auf, 4);
+    zeile(13, u'w', 24.4, Unter, 4);
+    zeile(13, u'w', 24.4, Auf, 5);
+    zeile(14, u'w', 16.2, Unter, 1);
+    zeile(14, u'w', 16.2, Auf, 2);
+    zeile(14, u'w', 17.1, Unter, 2);
+    zeile(14, u'w', 17.1, Auf, 3);
+    zeile(14, u'w', 23.2, Unter, 3);
+    zeile(14, u'w', 23.2, Auf, 4);
+    zeile(14, u'w', 26.0, Unter, 4);
+    zeile(14, u'w', 26.0, Auf, 5);
+    zeile(15, u'w', 16.9, Unter, 1);
+    zeile(15, u'w', 16.9, Auf, 2);
+    zeile(15, u'w', 17.7, Unter, 2);
+    zeile(15, u'w', 17.7, Auf, 3);
+    zeile(15, u'w', 23.2, Unter, 3);
+    zeile(15, u'w', 23.2, Auf, 4);
+    zeile(15, u'w', 27.6, Unter, 4);
+    zeile(15, u'w', 27.6, Auf, 5);
+    zeile(16, u'w', 16.9, Unter, 1);
+    zeile(16, u'w', 16.9, Auf, 2);
+    zeile(16, u'w', 17.9, Unter, 2);
+    zeile(16, u'w', 17.9, Auf, 3);
+    zeile(16, u'w', 22.8, Unter, 3);
+    zeile(16, u'w', 22.8, Auf, 4);
+    zeile(16, u'w', 24.2, Unter, 4);
+    zeile(16, u'w', 24.2, Auf, 5);
+    zeile(17, u'w', 17.1, Unter, 1);
+    zeile(17, u'w', 17.1, Auf, 2);
+    zeile(17, u'w', 17.9, Unter, 2);
+    zeile(17, u'w', 17.9, Auf, 3);
+    zeile(17, u'w', 23.4, Unter, 3);
+    zeile(17, u'w', 23.4, Auf, 4);
+    zeile(17, u'w', 25.7, Unter, 4);
+    zeile(17, u'w', 25.7, Auf, 5);
+    zeile(18, u'w', 17.6, Unter, 1);
+    zeile(18, u'w', 17.6, Auf, 2);
+    zeile(18, u'w', 18.4, Unter, 2);
+    zeile(18, u'w', 18.4, Auf, 3);
+    zeile(18, u'w', 23.5, Unter, 3);
+    zeile(18, u'w', 23.5, Auf, 4);
+    zeile(18, u'w', 25.0, Unter, 4);
+    zeile(18, u'w', 25.0, Auf, 5);
+    // Boys, 7 to 18.
+    zeile(7, u'm', 13.0, Unter, 1);
+    zeile(7, u'm', 13.0, Auf, 2);
+    zeile(7, u'm', 13.7, Unter, 2);
+    zeile(7, u'm', 13.7, Auf, 3);
+    zeile(7, u'm', 19.2, Unter, 3);
+    zeile(7, u'm', 19.2, Auf, 4);
+    zeile(7, u'm', 21.1, Unter, 4);
+    zeile(7, u'm', 21.1, Auf, 5);
+    zeile(8, u'm', 12.5, Unter, 1);
+    zeile(8, u'm', 12.5, Auf, 2);
+    zeile(8, u'm', 14.3, Unter, 2);
+    zeile(8, u'm', 14.3, Auf, 3);
+    zeile(8, u'm', 19.3, Unter, 3);
+    zeile(8, u'm', 19.3, Auf, 4);
+    zeile(8, u'm', 22.6, Unter, 4);
+    zeile(8, u'm', 22.6, Auf, 5);
+    zeile(9, u'm', 12.8, Unter, 1);
+    zeile(9, u'm', 12.8, Auf, 2);
+    zeile(9, u'm', 13.8, Unter, 2);
+    zeile(9, u'm', 13.8, Auf, 3);
+    zeile(9, u'm', 19.4, Unter, 3);
+    zeile(9, u'm', 19.4, Auf, 4);
+    zeile(9, u'm', 21.6, Unter, 4);
+    zeile(9, u'm', 21.6, Auf, 5);
+    zeile(10, u'm', 13.9, Unter, 1);
+    zeile(10, u'm', 13.9, Auf, 2);
+    zeile(10, u'm', 14.7, Unter, 2);
+    zeile(10, u'm', 14.7, Auf, 3);
+    zeile(10, u'm', 21.4, Unter, 3);
+    zeile(10, u'm', 21.4, Auf, 4);
+    zeile(10, u'm', 25.0, Unter, 4);
+    zeile(10, u'm', 25.0, Auf, 5);
+    zeile(11, u'm', 14.0, Unter, 1);
+    zeile(11, u'm', 14.0, Auf, 2);
+    zeile(11, u'm', 14.4, Unter, 2);
+    zeile(11, u'm', 14.4, Auf, 3);
+    zeile(11, u'm', 21.2, Unter, 3);
+    zeile(11, u'm', 21.2, Auf, 4);
+    zeile(11, u'm', 23.0, Unter, 4);
+    zeile(11, u'm', 23.0, Auf, 5);
+    zeile(12, u'm', 14.6, Unter, 1);
+    zeile(12, u'm', 14.6, Auf, 2);
+    zeile(12, u'm', 14.9, Unter, 2);
+    zeile(12, u'm', 14.9, Auf, 3);
+    zeile(12, u'm', 22.0, Unter, 3);
+    zeile(12, u'm', 22.0, Auf, 4);
+    zeile(12, u'm', 24.8, Unter, 4);
+    zeile(12, u'm', 24.8, Auf, 5);
+    zeile(13, u'm', 15.6, Unter, 1);
+    zeile(13, u'm', 15.6, Auf, 2);
+    zeile(13, u'm', 16.3, Unter, 2);
+    zeile(13, u'm', 16.3, Auf, 3);
+    zeile(13, u'm', 21.7, Unter, 3);
+    zeile(13, u'm', 21.7, Auf, 4);
+    zeile(13, u'm', 24.5, Unter, 4);
+    zeile(13, u'm', 24.5, Auf, 5);
+    zeile(14, u'm', 16.1, Unter, 1);
+    zeile(14, u'm', 16.1, Auf, 2);
+    zeile(14, u'm', 16.8, Unter, 2);
+    zeile(14, u'm', 16.8, Auf, 3);
+    zeile(14, u'm', 22.6, Unter, 3);
+    zeile(14, u'm', 22.6, Auf, 4);
+    zeile(14, u'm', 25.7, Unter, 4);
+    zeile(14, u'm', 25.7, Auf, 5);
+    zeile(15, u'm', 17.0, Unter, 1);
+    zeile(15, u'm', 17.0, Auf, 2);
+    zeile(15, u'm', 17.9, Unter, 2);
+    zeile(15, u'm', 17.9, Auf, 3);
+    zeile(15, u'm', 23.1, Unter, 3);
+    zeile(15, u'm', 23.1, Auf, 4);
+    zeile(15, u'm', 25.9, Unter, 4);
+    zeile(15, u'm', 25.9, Auf, 5);
+    zeile(16, u'm', 17.8, Unter, 1);
+    zeile(16, u'm', 17.8, Auf, 2);
+    zeile(16, u'm', 18.6, Unter, 2);
+    zeile(16, u'm', 18.6, Auf, 3);
+    zeile(16, u'm', 23.7, Unter, 3);
+    zeile(16, u'm', 23.7, Auf, 4);
+    zeile(16, u'm', 26.0, Unter, 4);
+    zeile(16, u'm', 26.0, Auf, 5);
+    zeile(17, u'm', 17.6, Unter, 1);
+    zeile(17, u'm', 17.6, Auf, 2);
+    zeile(17, u'm', 18.7, Unter, 2);
+    zeile(17, u'm', 18.7, Auf, 3);
+    zeile(17, u'm', 23.7, Unter, 3);
+    zeile(17, u'm', 23.7, Auf, 4);
+    zeile(17, u'm', 25.8, Unter, 4);
+    zeile(17, u'm', 25.8, Auf, 5);
+    zeile(18, u'm', 17.6, Unter, 1);
+    zeile(18, u'm', 17.6, Auf, 2);
+    zeile(18, u'm', 18.7, Unter, 2);
+    zeile(18, u'm', 18.7, Auf, 3);
+    zeile(18, u'm', 24.0, Unter, 3);
+    zeile(18, u'm', 24.0, Auf, 4);
+    zeile(18, u'm', 26.8, Unter, 4);
+    zeile(18, u'm', 26.8, Auf, 5);
+
+    // As the user's entries meet them.
+    genau(19, u'm', 24.99, 3);
+    genau(19, u'm', 25.0, 4);
+    genau(19, u'm', 17.5, 2);
+    genau(19, u'w', 24.0, 4);
+    genau(99, u'f', 20.0, 3);
+    genau(8, u'w', 20.0, 4);
+    genau(8, u'w', 22.4, 5);
+    genau(8, u'f', 22.4, 5);
+    // The float nearest 22.3 and 12.2 lies just below the double bound.
+    genau(8, u'w', 22.3, 4);
+    genau(7, u'w', 12.2, 1);
+    genau(8, u'f', 12.2, 1);
+    genau(7, u'f', 13.35, 2);
+    genau(18, u'w', 25.0, 5);
+    genau(10, u'm', 25.0, 5);
+    // Up to 18 the children's tables, from 19 the adults' bands.
+    genau(18, u'm', 24.5, 4);
+    genau(19, u'm', 24.5, 3);
+    genau(18, u'w', 16.5, 1);
+    genau(19, u'w', 16.5, 6);
+    genau(7, u'm', 0.0, 1);
+    genau(7, u'm', 60.0, 5);
+    genau(19, u'w', 0.0, 1);
+    genau(19, u'w', 80.0, 9);
+    // No band applies.
+    genau(6, u'm', 18.0, std::nullopt);
+    genau(6, u'w', 18.0, std::nullopt);
+    genau(0, u'f', 18.0, std::nullopt);
+    genau(-1, u'm', 18.0, std::nullopt);
+    genau(30, u'x', 22.0, std::nullopt);
+    genau(10, u'x', 18.0, std::nullopt);
+    genau(30, u'M', 22.0, std::nullopt);
+    genau(30, u'W', 22.0, std::nullopt);
+    genau(10, u'F', 18.0, std::nullopt);
+    genau(30, u' ', 22.0, std::nullopt);
+    genau(10, u'\0', 18.0, std::nullopt);
 }
 
-// The table that applies, and the category it gives for a value on each side
-// of a bound that differs between the tables.
 void TestBewertung::einstufen()
 {
     QFETCH(qint32, alter);
     QFETCH(QChar, geschlecht);
-    QFETCH(Tabelle, tabelle);
+    QFETCH(double, wert);
+    QFETCH(Lage, lage);
+    QFETCH(Ergebnis, erwartet);
 
-    QCOMPARE(TabelleFuer(alter, geschlecht), tabelle);
-    for (const float bmi : {17.2f, 18.0f, 24.5f, 31.0f}) {
-        Ergebnis erwartet;
-        switch (tabelle) {
-        case Tabelle::Erwachsene:
-            erwartet = KategorieErwachsene(bmi, geschlecht);
-            break;
-        case Tabelle::Maedchen:
-            erwartet = KategorieMaedchen(bmi, alter);
-            break;
-        case Tabelle::Jungen:
-            erwartet = KategorieJungen(bmi, alter);
-            break;
-        case Tabelle::Keine:
-            break;
-        }
-        QCOMPARE(Einstufen(bmi, alter, geschlecht), erwartet);
-    }
+    QCOMPARE(Einstufen(AlsFloat(wert, lage), alter, geschlecht), erwartet);
 }
 
 void TestBewertung::farbeUndName_data()
@@ -366,6 +477,6 @@ void TestBewertung::berechnenZeigtEineStelle()
     QCOMPARE(QString::number(double(BMI_Berechnen(80.0, 1.80f)), 'f', 1), u"24.7"_s);
 }
 
-QTEST_GUILESS_MAIN(TestBewertung)
+BMI_TEST_MAIN(TestBewertung)
 
 #include "tst_bewertung.moc"

@@ -31,18 +31,16 @@ QString zugaenglich(QWidget *widget, QAccessible::Text was)
 
 } // namespace
 
-class TestHauptfenster : public QObject {
+class TestHauptfenster : public ProgramFixture {
     Q_OBJECT
 
-private slots:
-    void init();
-    void cleanup();
+protected:
+    void prepare() override;
+    void tidyUp() override;
 
-    void aufbau_data();
-    void aufbau();
-    void schriften_data();
-    void schriften();
-    void tafeln();
+private slots:
+    void anordnung_data();
+    void anordnung();
     void anfangszustand();
     void beschriftungen_data();
     void beschriftungen();
@@ -81,113 +79,47 @@ private:
     MainWindowDriver m_fenster;
 };
 
-void TestHauptfenster::init()
+void TestHauptfenster::prepare()
 {
-    resetProgramState();
     m_log.clear();
     m_ton = std::make_unique<RecordingTone>(m_log);
     m_antwort = std::make_unique<DialogAnswerer>(m_log);
 }
 
-void TestHauptfenster::cleanup()
+void TestHauptfenster::tidyUp()
 {
     m_fenster.reset();
     m_antwort.reset();
     m_ton.reset();
 }
 
-void TestHauptfenster::aufbau_data()
+void TestHauptfenster::anordnung_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QRect>("platz");
-
-    QTest::newRow("title") << u"Pan_Titel"_s << QRect(8, 9, 392, 31);
-    QTest::newRow("request") << u"Pan_Anfrage"_s << QRect(8, 47, 392, 28);
-    QTest::newRow("weight") << u"MaE_Gewicht"_s << QRect(165, 90, 48, 23);
-    QTest::newRow("height") << u"Ted_Groesse"_s << QRect(165, 126, 48, 23);
-    QTest::newRow("age") << u"Ted_Alter"_s << QRect(165, 166, 48, 23);
-    QTest::newRow("sex") << u"Ted_Geschlecht"_s << QRect(165, 207, 48, 23);
-    QTest::newRow("result") << u"Lbl_Ergebnis"_s << QRect(8, 256, 145, 22);
-    QTest::newRow("bmi panel") << u"Pan_BMI"_s << QRect(165, 256, 48, 24);
-    QTest::newRow("bmi") << u"Lbl_BMI"_s << QRect(0, 0, 48, 24);
-    QTest::newRow("category") << u"Lbl_Art"_s << QRect(224, 256, 186, 22);
-    QTest::newRow("quit") << u"Btn_Ende"_s << QRect(288, 296, 75, 25);
-    QTest::newRow("about") << u"Btn_About"_s << QRect(288, 87, 75, 25);
+    languageRows();
 }
 
-void TestHauptfenster::aufbau()
+// Every caption fits its control, no two controls overlap and all lie inside the window: on
+// opening, with the widest result and with each category's name. ctest runs this at 100 % and
+// again at 200 %.
+void TestHauptfenster::anordnung()
 {
-    QFETCH(QString, name);
-    QFETCH(QRect, platz);
+    QFETCH(QString, sprache);
+    Texte_Waehlen(sprache);
     m_fenster.show();
 
-    const auto *widget = m_fenster.window()->findChild<QWidget *>(name);
-    QVERIFY(widget);
-    QCOMPARE(widget->geometry(), platz);
-    QCOMPARE(m_fenster.window()->windowTitle(), QStringLiteral("Raza ZAZ"));
-    QCOMPARE(m_fenster.window()->size(), QSize(417, 340));
-    QCOMPARE(m_fenster.window()->minimumSize(), m_fenster.window()->maximumSize());
-}
-
-void TestHauptfenster::schriften_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("familie");
-    QTest::addColumn<int>("pixel");
-    QTest::addColumn<bool>("fett");
-
-    QTest::newRow("title") << u"Pan_Titel"_s << u"Arial"_s << 19 << true;
-    QTest::newRow("request") << u"Pan_Anfrage"_s << u"Arial"_s << 12 << false;
-    QTest::newRow("weight caption") << u"Lbl_Gewicht"_s << u"Arial"_s << 12 << false;
-    QTest::newRow("sex caption") << u"Lbl_Geschlecht"_s << u"Arial"_s << 12 << false;
-    QTest::newRow("weight") << u"MaE_Gewicht"_s << u"Arial"_s << 12 << false;
-    QTest::newRow("height") << u"Ted_Groesse"_s << u"Arial"_s << 12 << false;
-    QTest::newRow("sex") << u"Ted_Geschlecht"_s << u"Arial"_s << 12 << false;
-    QTest::newRow("result") << u"Lbl_Ergebnis"_s << u"Arial"_s << 12 << false;
-    QTest::newRow("bmi panel") << u"Pan_BMI"_s << u"Segoe UI"_s << 19 << true;
-    QTest::newRow("bmi") << u"Lbl_BMI"_s << u"Arial"_s << 12 << false;
-    QTest::newRow("category") << u"Lbl_Art"_s << u"Arial"_s << 12 << false;
-}
-
-// The window is designed with character heights in pixels.
-void TestHauptfenster::schriften()
-{
-    QFETCH(QString, name);
-    QFETCH(QString, familie);
-    QFETCH(int, pixel);
-    QFETCH(bool, fett);
-    m_fenster.show();
-
-    const QFont schrift = m_fenster.child(qPrintable(name))->font();
-    QCOMPARE(schrift.family(), familie);
-    QCOMPARE(schrift.pixelSize(), pixel);
-    QCOMPARE(schrift.bold(), fett);
-}
-
-// The two panels at the top show black captions on a raised bevel and take no
-// input; the result panel is raised too.
-void TestHauptfenster::tafeln()
-{
-    m_fenster.show();
-
-    for (const char *name : {"Pan_Titel", "Pan_Anfrage", "Pan_BMI"}) {
-        auto *tafel = m_fenster.child<QFrame>(name);
-        QCOMPARE(tafel->frameShape(), QFrame::Panel);
-        QCOMPARE(tafel->frameShadow(), QFrame::Raised);
-        QCOMPARE(tafel->lineWidth(), 1);
+    QString fehler = layoutReport(m_fenster.window(), u"on opening"_s);
+    QVERIFY2(fehler.isEmpty(), qPrintable(fehler));
+    m_fenster.enter({u"999,9"_s, u"100"_s, u"30"_s, u"m"_s});
+    berechnen();
+    QCOMPARE(m_log, Protokoll{});
+    fehler = layoutReport(m_fenster.window(), u"with the result 999,9"_s);
+    QVERIFY2(fehler.isEmpty(), qPrintable(fehler));
+    for (Kategorie kategorie = 1; kategorie <= 9; ++kategorie) {
+        m_fenster.window()->Wertung(kategorie);
+        fehler =
+            layoutReport(m_fenster.window(), QStringLiteral("with category %1").arg(kategorie));
+        QVERIFY2(fehler.isEmpty(), qPrintable(fehler));
     }
-    for (const char *name : {"Pan_Titel", "Pan_Anfrage"}) {
-        auto *tafel = m_fenster.child<QLabel>(name);
-        QVERIFY2(!tafel->isEnabled(), name);
-        QCOMPARE(tafel->palette().color(QPalette::Disabled, QPalette::WindowText),
-                 QColor(Qt::black));
-    }
-    QVERIFY(m_fenster.child("Pan_BMI")->isEnabled());
-    QCOMPARE(m_fenster.child<QLabel>("Pan_Titel")->alignment(), Qt::AlignCenter);
-    QCOMPARE(m_fenster.child<QLabel>("Pan_Anfrage")->alignment(), Qt::AlignLeft | Qt::AlignVCenter);
-    QCOMPARE(m_fenster.child<QLabel>("Lbl_BMI")->alignment(), Qt::AlignHCenter | Qt::AlignTop);
-    QCOMPARE(m_fenster.child<QLabel>("Lbl_Art")->alignment(), Qt::AlignCenter);
-    QCOMPARE(m_fenster.child("Lbl_BMI")->parentWidget(), m_fenster.child("Pan_BMI"));
 }
 
 void TestHauptfenster::anfangszustand()
@@ -477,14 +409,34 @@ void TestHauptfenster::tastenDrueckenKnoepfe_data()
     QTest::addColumn<int>("taste");
     QTest::addColumn<Qt::KeyboardModifiers>("zusatz");
     QTest::addColumn<QString>("knopf");
+    QTest::addColumn<QString>("bmi");
+    QTest::addColumn<QString>("groesse");
+    QTest::addColumn<bool>("offen");
+    QTest::addColumn<Protokoll>("erwartet");
 
-    for (const auto &[name, taste, zusatz] :
-         {std::tuple{"Return", Qt::Key_Return, Qt::KeyboardModifiers()},
-          std::tuple{"keypad Enter", Qt::Key_Enter, Qt::KeyboardModifiers(Qt::KeypadModifier)}}) {
-        for (const char *knopf : {"Btn_BMIBerechnen", "Btn_Loeschen", "Btn_Ende", "Btn_About"})
-            QTest::addRow("%s on %s", name, knopf)
-                << int(taste) << zusatz << QString::fromLatin1(knopf);
-    }
+    struct Taste {
+        Qt::Key taste;
+        Qt::KeyboardModifiers zusatz;
+        const char *name;
+    };
+    const Taste Return{Qt::Key_Return, {}, "Return"};
+    const Taste Enter{Qt::Key_Enter, Qt::KeypadModifier, "keypad Enter"};
+    const auto zeile = [](const Taste &t, const char *knopf, const char *bmi, const char *groesse,
+                          bool offen, const Protokoll &erwartet) {
+        QTest::addRow("%s on %s", t.name, knopf)
+            << int(t.taste) << t.zusatz << QString::fromLatin1(knopf) << QString::fromUtf8(bmi)
+            << QString::fromUtf8(groesse) << offen << erwartet;
+    };
+    const Protokoll hilfe{u"dialog BMI - HIlfe"_s};
+
+    zeile(Return, "Btn_BMIBerechnen", "24,7", "180", true, {});
+    zeile(Return, "Btn_Loeschen", "", "", true, {});
+    zeile(Return, "Btn_Ende", "", "180", false, {});
+    zeile(Return, "Btn_About", "", "180", true, hilfe);
+    zeile(Enter, "Btn_BMIBerechnen", "24,7", "180", true, {});
+    zeile(Enter, "Btn_Loeschen", "", "", true, {});
+    zeile(Enter, "Btn_Ende", "", "180", false, {});
+    zeile(Enter, "Btn_About", "", "180", true, hilfe);
 }
 
 void TestHauptfenster::tastenDrueckenKnoepfe()
@@ -492,19 +444,19 @@ void TestHauptfenster::tastenDrueckenKnoepfe()
     QFETCH(int, taste);
     QFETCH(Qt::KeyboardModifiers, zusatz);
     QFETCH(QString, knopf);
+    QFETCH(QString, bmi);
+    QFETCH(QString, groesse);
+    QFETCH(bool, offen);
+    QFETCH(Protokoll, erwartet);
     m_fenster.show();
     m_fenster.enter({"80", "180", "30", "m"});
-    if (knopf == u"Btn_Loeschen")
-        berechnen();
-    // The help window's back button takes the same key; should it not, the button is clicked.
-    bool zurueckMitTaste = false;
+    // The help window's back button, which has the focus, takes the same key.
     m_antwort->onOtherDialog([&](QWidget *hilfe) {
-        QWidget *zurueck = hilfe->findChild<QWidget *>(u"Btn_Zurueck"_s);
-        if (QApplication::focusWidget() == zurueck)
-            QTest::keyClick(zurueck, Qt::Key(taste), zusatz);
-        zurueckMitTaste = !hilfe->isVisible();
-        if (!zurueckMitTaste)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(taste), zusatz);
+        if (hilfe->isVisible()) {
+            m_log << u"the key left the help window open"_s;
             pressBack(hilfe);
+        }
     });
 
     // Tab on to the button, as the user does.
@@ -512,20 +464,10 @@ void TestHauptfenster::tastenDrueckenKnoepfe()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(taste), zusatz);
 
-    const QString bmi = m_fenster.child<QLabel>("Lbl_BMI")->text();
-    if (knopf == u"Btn_BMIBerechnen") {
-        QCOMPARE(bmi, u"24,7"_s);
-    } else if (knopf == u"Btn_Loeschen") {
-        QVERIFY(bmi.isEmpty());
-        QVERIFY(m_fenster.child<QLineEdit>("Ted_Groesse")->text().isEmpty());
-    } else if (knopf == u"Btn_Ende") {
-        QVERIFY(!m_fenster.window()->isVisible());
-    } else {
-        QCOMPARE(m_log, Protokoll{u"dialog BMI - HIlfe"_s});
-        QVERIFY(zurueckMitTaste);
-    }
-    if (knopf != u"Btn_About")
-        QCOMPARE(m_log, Protokoll{});
+    QCOMPARE(m_log, erwartet);
+    QCOMPARE(m_fenster.child<QLabel>("Lbl_BMI")->text(), bmi);
+    QCOMPARE(m_fenster.child<QLineEdit>("Ted_Groesse")->text(), groesse);
+    QCOMPARE(m_fenster.window()->isVisible(), offen);
 }
 
 void TestHauptfenster::enterImEingabefeldTutNichts_data()
@@ -552,7 +494,9 @@ void TestHauptfenster::enterImEingabefeldTutNichts()
     const QString vorher = box->displayText();
 
     QTest::keyClick(box, Qt::Key(taste));
-    QTest::qWait(50); // a dialog would open from a pending event
+    // A dialog would open from a pending event: every one of them has its turn.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
 
     QCOMPARE(m_log, Protokoll{});
     QCOMPARE(QApplication::focusWidget(), box);

@@ -7,14 +7,13 @@
 
 using namespace Qt::StringLiterals;
 
-class TestHilfe : public QObject {
+class TestHilfe : public ProgramFixture {
     Q_OBJECT
 
 private slots:
-    void init() { resetProgramState(); }
-
     void texte_data();
     void texte();
+    void aufbau_data();
     void aufbau();
     void zurueckSchliesst();
     void tasteDruecktZurueck_data();
@@ -60,15 +59,23 @@ void TestHilfe::texte()
     QCOMPARE(label("Lbl_Version")->text(), QStringLiteral("Ver: ") + Versionsnummer());
 }
 
+void TestHilfe::aufbau_data()
+{
+    languageRows();
+}
+
+// Every caption fits its control, no two controls overlap and all lie inside the window;
+// ctest runs this at 100 % and again at 200 %.
 void TestHilfe::aufbau()
 {
+    QFETCH(QString, sprache);
+    Texte_Waehlen(sprache);
     TF_Hilfe hilfe;
+    hilfe.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&hilfe));
 
-    QCOMPARE(hilfe.size(), QSize(409, 183));
-    QCOMPARE(hilfe.findChild<QPushButton *>(QStringLiteral("Btn_Zurueck"))->geometry(),
-             QRect(320, 144, 75, 25));
-    QCOMPARE(hilfe.findChild<QLabel *>(QStringLiteral("Lbl_Version"))->pos(), QPoint(8, 154));
-    QCOMPARE(hilfe.findChild<QLabel *>(QStringLiteral("Lbl_Lizenz"))->pos(), QPoint(8, 112));
+    const QString fehler = layoutReport(&hilfe, u"on opening"_s);
+    QVERIFY2(fehler.isEmpty(), qPrintable(fehler));
     // Return and Enter press the button that has the focus.
     QVERIFY(hilfe.findChild<QPushButton *>(QStringLiteral("Btn_Zurueck"))->autoDefault());
     // So that the address can be copied into a browser.
@@ -79,10 +86,7 @@ void TestHilfe::aufbau()
 void TestHilfe::zurueckSchliesst()
 {
     TF_Hilfe hilfe;
-    QTimer::singleShot(0, &hilfe, [&] {
-        QTest::mouseClick(hilfe.findChild<QPushButton *>(QStringLiteral("Btn_Zurueck")),
-                          Qt::LeftButton);
-    });
+    const auto antwort = whenDialogReady([](QWidget *dialog) { QVERIFY(pressBack(dialog)); });
 
     QCOMPARE(hilfe.exec(), int(QDialog::Rejected));
     QVERIFY(!hilfe.isVisible());
@@ -105,16 +109,14 @@ void TestHilfe::tasteDruecktZurueck()
     QFETCH(Qt::KeyboardModifiers, zusatz);
     TF_Hilfe hilfe;
     QWidget *fokus = nullptr;
-    QTimer::singleShot(0, &hilfe, [&] {
+    const auto antwort = whenDialogReady([&](QWidget *dialog) {
         // The window opens with the focus on its only button.
-        QVERIFY(QTest::qWaitForWindowActive(&hilfe));
         fokus = QApplication::focusWidget();
-        QVERIFY(fokus);
         QTest::keyClick(fokus, Qt::Key(taste), zusatz);
+        // Should the key do nothing, the window still ends, as not rejected.
+        if (dialog->isVisible())
+            hilfe.accept();
     });
-
-    // Should the key do nothing, the window still ends, as not rejected.
-    QTimer::singleShot(5000, &hilfe, [&] { hilfe.accept(); });
 
     QCOMPARE(hilfe.exec(), int(QDialog::Rejected));
     QCOMPARE(fokus, hilfe.findChild<QWidget *>(u"Btn_Zurueck"_s));

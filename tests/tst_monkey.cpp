@@ -140,14 +140,16 @@ private:
 
 } // namespace
 
-class TestMonkey : public QObject {
+class TestMonkey : public ProgramFixture {
     Q_OBJECT
+
+protected:
+    void prepare() override;
+    void tidyUp() override;
 
 private slots:
     void initTestCase();
     void cleanupTestCase();
-    void init();
-    void cleanup();
 
     void affentest();
     void schliessenWaehrendTon_data();
@@ -241,10 +243,8 @@ void TestMonkey::cleanupTestCase()
     qInstallMessageHandler(vorigeAusgabe);
 }
 
-void TestMonkey::init()
+void TestMonkey::prepare()
 {
-    resetProgramState();
-
     m_zufall.seed(m_saat);
     m_log.clear();
     m_ton = std::make_unique<NestingTone>(
@@ -272,7 +272,7 @@ void TestMonkey::init()
     m_kategorien = {};
 }
 
-void TestMonkey::cleanup()
+void TestMonkey::tidyUp()
 {
     for (QTimer &t : m_takte) {
         t.stop();
@@ -311,9 +311,11 @@ void TestMonkey::takt()
 {
     if (m_geschlossen && !m_tonBudget.isEmpty())
         ++m_takteNachSchluss;
-    // Test input bypasses modality, so nothing reaches the window behind a dialog.
+    // Test input bypasses modality, so nothing reaches the window behind a dialog. A dialog is
+    // answered once it is active with the focus inside, as a user would; until then the ticks
+    // wait for it.
     if (QWidget *dialog = QApplication::activeModalWidget()) {
-        if (dialog->isVisible())
+        if (dialogReady(dialog))
             dialogSchliessen(dialog);
         return;
     }

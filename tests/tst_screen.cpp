@@ -1,4 +1,5 @@
 #include "platform/screen.h"
+#include "testhelpers.h"
 #include "u_bmi.h"
 #include "u_hilfe.h"
 #include "u_start.h"
@@ -70,7 +71,7 @@ std::unique_ptr<QWidget> shown(bool help)
 
 } // namespace
 
-class TestScreen : public QObject {
+class TestScreen : public ProgramFixture {
     Q_OBJECT
 
 private slots:
@@ -181,6 +182,6 @@ void TestScreen::userPlaceKept()
     QCOMPARE(placed(*window).frame.topLeft(), user);
 }
 
-QTEST_MAIN(TestScreen)
+BMI_TEST_MAIN(TestScreen)
 
 #include "tst_screen.moc"

@@ -286,13 +286,14 @@ bool inOrder(const QList<QByteArray> &lines, const QList<QByteArray> &wanted, QB
 
 Q_DECLARE_METATYPE(Setup)
 
-class TestSettingsFaults : public QObject {
+class TestSettingsFaults : public ProgramFixture {
     Q_OBJECT
 
-private slots:
-    void init();
-    void cleanup();
+protected:
+    void prepare() override;
+    void tidyUp() override;
 
+private slots:
     void leftUntouched_data();
     void leftUntouched();
     void rewrittenCorrectly_data();
@@ -312,9 +313,8 @@ private:
     std::unique_ptr<WorkingFolder> m_folder;
 };
 
-void TestSettingsFaults::init()
+void TestSettingsFaults::prepare()
 {
-    resetProgramState();
     // Start-up chooses the texts itself, and a file without a language chooses none.
     Texte = TTexte{};
     m_log.clear();
@@ -323,10 +323,8 @@ void TestSettingsFaults::init()
     QVERIFY(m_folder->ready());
 }
 
-void TestSettingsFaults::cleanup()
+void TestSettingsFaults::tidyUp()
 {
-    platform::IniFile::setBeforeSaveHook(nullptr);
-    platform::Screen::overridePrimarySize(std::nullopt);
     // Without the write bit a user other than root could not remove the folder.
     QFile::setPermissions(m_folder->path(), OpenFolderMode);
     m_folder.reset();

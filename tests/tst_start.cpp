@@ -79,13 +79,14 @@ private:
 
 } // namespace
 
-class TestStart : public QObject {
+class TestStart : public ProgramFixture {
     Q_OBJECT
 
-private slots:
-    void init();
-    void cleanup();
+protected:
+    void prepare() override;
+    void tidyUp() override;
 
+private slots:
     void texteWaehlen_data();
     void texteWaehlen();
     void texteSprachbesonderheiten();
@@ -118,9 +119,8 @@ private:
     std::unique_ptr<WorkingFolder> m_ordner;
 };
 
-void TestStart::init()
+void TestStart::prepare()
 {
-    resetProgramState();
     // Start-up runs before any text is chosen.
     Texte = TTexte{};
     m_log.clear();
@@ -129,10 +129,9 @@ void TestStart::init()
     QVERIFY(m_ordner->ready());
 }
 
-void TestStart::cleanup()
+void TestStart::tidyUp()
 {
     m_ordner.reset();
-    platform::Screen::overridePrimarySize(std::nullopt);
 }
 
 void TestStart::texteWaehlen_data()
@@ -479,8 +478,8 @@ void TestStart::qtTexteFolgenDerSprache()
     // The error report as the user sees it: its buttons and the advice that names them.
     QStringList knoepfe;
     QString bericht;
-    QTimer::singleShot(0, this, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    const auto antwort = whenDialogReady([&](QWidget *dialog) {
+        auto *box = qobject_cast<QMessageBox *>(dialog);
         QVERIFY(box);
         for (QAbstractButton *knopf : box->buttons())
             knoepfe << knopf->text();
@@ -543,15 +542,20 @@ void TestStart::wartenNullBearbeitetNichts()
 
 void TestStart::wartenBearbeitetEreignisse()
 {
-    bool bearbeitet = false;
-    QTimer::singleShot(0, this, [&] { bearbeitet = true; });
     QElapsedTimer uhr;
     uhr.start();
-
     Warten(30);
-
-    QVERIFY(bearbeitet);
     QVERIFY(uhr.elapsed() >= 30);
+
+    // The event also ends the wait, so that on a busy machine the wait cannot run out before
+    // the event had its turn.
+    bool bearbeitet = false;
+    QTimer::singleShot(0, this, [&] {
+        bearbeitet = true;
+        platform::ShutdownFlag::set();
+    });
+    Warten(60'000);
+    QVERIFY(bearbeitet);
 }
 
 void TestStart::wartenEndetBeimBeenden()
@@ -570,9 +574,13 @@ void TestStart::signaltonStartetUndStoppt()
 {
     RecordingTone ton(m_log);
     bool klangWaehrendEreignis = false;
-    QTimer::singleShot(0, this, [&] { klangWaehrendEreignis = ton.playing(); });
+    // The event ends the tone, which therefore cannot be over before the event is handled.
+    QTimer::singleShot(0, this, [&] {
+        klangWaehrendEreignis = ton.playing();
+        platform::ShutdownFlag::set();
+    });
 
-    Signalton(1000, 20);
+    Signalton(1000, 60'000);
 
     QCOMPARE(m_log, Protokoll{"tone 1000"});
     QVERIFY(klangWaehrendEreignis);

@@ -5,18 +5,12 @@
 
 #include <windows.h>
 
-class TestWindowStyle : public QObject {
+class TestWindowStyle : public ProgramFixture {
     Q_OBJECT
 
 private slots:
-    void init();
     void mainWindowHasTaskbarButtonAndCloseBoxOnly();
 };
-
-void TestWindowStyle::init()
-{
-    resetProgramState();
-}
 
 void TestWindowStyle::mainWindowHasTaskbarButtonAndCloseBoxOnly()
 {
@@ -39,5 +33,5 @@ void TestWindowStyle::mainWindowHasTaskbarButtonAndCloseBoxOnly()
     QVERIFY2(!(style & WS_THICKFRAME), "the window keeps its designed size");
 }
 
-QTEST_MAIN(TestWindowStyle)
+BMI_TEST_MAIN(TestWindowStyle)
 #include "tst_windowstyle.moc"

@@ -196,9 +196,7 @@ case2_small_screen_notice() {
     fi
     echo "  ok: the notice for the small screen appeared"
     stop_recording_after 500
-    focus_window "$notice" || true
-    xdo key Return
-    expect_exit "Return on the notice" 0
+    keys_to "$notice" Return && expect_exit "Return on the notice" 0
     check "the notice sounds one tone of $NOTICE_HZ Hz for $TONE_MS ms" measured \
         --frequency $NOTICE_HZ --duration-ms $TONE_MS --tolerance-ms $TOLERANCE_MS
 }

@@ -223,11 +223,9 @@ scaled() {
     poll 5 client_at "$help" "${HELP_PLACE[@]}"
     check "$what: help window at ${HELP_PLACE[0]},${HELP_PLACE[1]} (is $WIN_X,$WIN_Y)" \
         placed_at "${HELP_PLACE[@]}"
-    focus_window "$help" || true
-    xdo key Return
+    keys_to "$help" Return || return
     check "$what: Return on the back button closes the help window" poll 10 window_gone "$help"
-    focus_window "$MAIN" || true
-    xdo key shift+Tab Return
+    keys_to "$MAIN" shift+Tab Return || return
     expect_exit "$what: Return on the quit button" 0
 }
 

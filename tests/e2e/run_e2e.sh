@@ -118,12 +118,18 @@ case2_invalid_entries() {
         check "message box $i is titled \"$NOTICE_TITLE\"" window_title_is "$box" "$NOTICE_TITLE"
         check "message box $i closes on Return" confirm_notice "$box"
     done
-    sleep 1 # nothing to wait for: a fourth box must not come
-    if box=$(find_window "^$NOTICE_TITLE\$" "$seen"); then
+    # A fourth box would come before the press had ended and would keep the main window from
+    # taking a click; the help window opening shows the press over without one.
+    click "$MAIN" "${ABOUT_AT[@]}"
+    local help
+    if help=$(wait_window "^$HELP_TITLE" 15); then
+        echo "  ok: no further message box; the main window takes clicks again"
+        check "Return on the back button closes the help window" confirm_notice "$help"
+    elif box=$(find_window "^$NOTICE_TITLE\$" "$seen"); then
         fail "an unexpected fourth message box appeared"
         confirm_notice "$box"
     else
-        echo "  ok: no further message box"
+        fail "the about button did not open the help window after the third message box"
     fi
     local after
     after=$(shot after)
@@ -146,19 +152,18 @@ case3_error_report() {
     echo "  ok: error report appeared for the empty height box"
     check "error report is titled \"$NOTICE_TITLE\"" window_title_is "$report" "$NOTICE_TITLE"
     check "Return (OK) closes the error report" confirm_notice "$report"
-    sleep 0.5
-    check "program is still running after OK" app_alive
-    check "main window is still shown" window_viewable "$MAIN"
 
+    # The second report shows that the program went on after OK.
     calculate
     if ! report=$(wait_window "^$NOTICE_TITLE\$" 15 "$report"); then
-        fail "no error report on the second try"
+        fail "no error report on the second try$(why_not_there)"
         return
     fi
     echo "  ok: error report appeared again"
-    focus_window "$report" || true
+    check "program is still running after OK" app_alive
+    check "main window is still shown" window_viewable "$MAIN"
     # OK has the focus; Tab moves it to Abort, Space presses the focused button.
-    xdo key Tab space
+    keys_to "$report" Tab space || return
     expect_exit "Abort" non-zero
 }
 
@@ -191,15 +196,14 @@ case4_help_window() {
     fi
     WIN_X=$main_x WIN_Y=$main_y
 
-    # The help window is modal: the main window's quit button must not react.
+    # The help window is modal: the main window's quit button must not react. The program takes
+    # the clicks in order, so once the back button's click has closed the help window the quit
+    # click has been dealt with too.
     click "$MAIN" "${QUIT_AT[@]}"
-    sleep 1
-    check "main window ignores clicks while the help window is open" app_alive
-    check "help window stays open meanwhile" window_viewable "$help"
-
     click "$help" $((HELP_BACK_AT[0] + inset_x)) $((HELP_BACK_AT[1] + inset_y))
     check "back button closes the help window" poll 10 window_gone "$help"
-    check "program is still running" app_alive
+    check "main window ignored the quit button while the help window was open" app_alive
+    check "main window is still shown" window_viewable "$MAIN"
 
     # Without a window manager only a sent WM_DELETE_WINDOW stands for the close box.
     local how
@@ -238,9 +242,7 @@ too_small() {
         echo "  ok: $size: notice window appeared"
         main_window_absent || main_seen=1
         check "$size: notice is titled \"$NOTICE_TITLE\"" window_title_is "$notice" "$NOTICE_TITLE"
-        focus_window "$notice" || true
-        xdo key Return
-        expect_exit "$size: Return" 0
+        keys_to "$notice" Return && expect_exit "$size: Return" 0
     fi
     if ((main_seen)); then fail "$size: a main window appeared"; else echo "  ok: $size: no main window"; fi
     check "$size: bmi.ini is unchanged byte for byte" cmp "$dir/original.ini" "$dir/bmi.ini"

@@ -166,11 +166,9 @@ type_values_at_once() {
     xdo key Tab
 }
 
-# No message box came; there is nothing to wait for but a moment for one to come.
-no_notice() {
-    sleep 1
-    ! find_window "^$NOTICE_TITLE\$" >/dev/null
-}
+# No message box is open. Called once a calculation's result is shown, which a message box of
+# that calculation would have held back, so there is nothing left to wait for.
+no_notice() { ! find_window "^$NOTICE_TITLE\$" >/dev/null; }
 
 # Tab presses from the weight box to each button of the main window.
 TABS_TO_CALCULATE=4

@@ -295,13 +295,24 @@ focus_window() {
     poll 10 focused_on "$1"
 }
 
+# Presses KEYS in window ID once it has the keyboard focus: a key sent before would land in
+# whichever window had it. Fails, and says so, when the focus does not arrive.
+keys_to() {
+    local id=$1
+    shift
+    if ! focus_window "$id"; then
+        fail "window $id did not take the keyboard focus for: $*"
+        return 1
+    fi
+    xdo key "$@"
+}
+
 # Clicks at client position X,Y of window ID.
 click() { xdo mousemove --window "$1" "$2" "$3" click 1; }
 
 # Presses Return on the message window ID and waits until it has gone.
 confirm_notice() {
-    focus_window "$1" || true
-    xdo key Return
+    keys_to "$1" Return || return 1
     poll 10 window_gone "$1"
 }
 
