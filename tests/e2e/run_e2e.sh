@@ -100,6 +100,28 @@ case1_normal_start() {
     check "bmi.ini is not touched at the end" cmp "$dir/expected.ini" "$dir/bmi.ini"
 }
 
+# Clicks the back button of help window ID and waits until the window has gone. Wine draws a
+# frame of its own around this tool window, inside the X window; the client area, of the form's
+# size, sits at its bottom, as far from the left as from the right edge.
+click_back() {
+    window_geometry "$1" || return 1
+    local inset_x=$(((WIN_W - HELP_SIZE[0]) / 2))
+    local inset_y=$((WIN_H - HELP_SIZE[1] - inset_x))
+    click "$1" $((HELP_BACK_AT[0] + inset_x)) $((HELP_BACK_AT[1] + inset_y))
+    poll 10 window_gone "$1"
+}
+
+# Presses Return on help window ID's back button and waits until the window has gone. Wine
+# without a window manager gives the help window no keyboard, so there it is clicked; the
+# desktops test presses Return on it under openbox, for the Windows program too.
+close_help() {
+    if [[ -n ${E2E_WINE:-} ]]; then
+        click_back "$1"
+    else
+        confirm_notice "$1"
+    fi
+}
+
 case2_invalid_entries() {
     local dir="$WORK/case2_invalid_entries"
     open_on_screen "$dir" 1280x1024 || return
@@ -124,7 +146,7 @@ case2_invalid_entries() {
     local help
     if help=$(wait_window "^$HELP_TITLE" 15); then
         echo "  ok: no further message box; the main window takes clicks again"
-        check "Return on the back button closes the help window" confirm_notice "$help"
+        check "Return on the back button closes the help window" close_help "$help"
     elif box=$(find_window "^$NOTICE_TITLE\$" "$seen"); then
         fail "an unexpected fourth message box appeared"
         confirm_notice "$box"
@@ -182,12 +204,7 @@ case4_help_window() {
     check "help window title is \"$HELP_TITLE\" (is \"$(xdo getwindowname "$help")\")" \
         window_title_is "$help" "$HELP_TITLE"
     local main_x=$WIN_X main_y=$WIN_Y
-    # Wine draws a frame of its own around this tool window, inside the X window; the client
-    # area, of the form's size, sits at its bottom, as far from the left as from the right edge.
-    local inset_x=0 inset_y=0
     if window_geometry "$help"; then
-        inset_x=$(((WIN_W - HELP_SIZE[0]) / 2))
-        inset_y=$((WIN_H - HELP_SIZE[1] - inset_x))
         if [[ -n ${E2E_WINE:-} ]]; then
             note "not checked under Wine: its own frame around the help window is wider than the one the program places (at $WIN_X,$WIN_Y ${WIN_W}x${WIN_H})"
         else
@@ -200,8 +217,7 @@ case4_help_window() {
     # the clicks in order, so once the back button's click has closed the help window the quit
     # click has been dealt with too.
     click "$MAIN" "${QUIT_AT[@]}"
-    click "$help" $((HELP_BACK_AT[0] + inset_x)) $((HELP_BACK_AT[1] + inset_y))
-    check "back button closes the help window" poll 10 window_gone "$help"
+    check "back button closes the help window" click_back "$help"
     check "main window ignored the quit button while the help window was open" app_alive
     check "main window is still shown" window_viewable "$MAIN"
 
@@ -316,9 +332,7 @@ case7_input_during_tone() {
     confirm_notice "$notice" || fail "Return did not close the message box"
     if help=$(wait_window "^$HELP_TITLE" 15); then
         echo "  ok: the help window opens after the message box"
-        focus_window "$help" || true
-        xdo key Return
-        poll 10 window_gone "$help" || fail "Return did not close the help window"
+        close_help "$help" || fail "Return did not close the help window"
     else
         fail "About clicked during the tone was lost"
     fi
