@@ -9,14 +9,16 @@
 
 using namespace Qt::StringLiterals;
 
-class TestRegionalSettings : public QObject {
+class TestRegionalSettings : public ProgramFixture {
     Q_OBJECT
+
+protected:
+    void prepare() override;
+    void tidyUp() override { m_fenster.reset(); }
 
 private slots:
     void initTestCase() { m_vorher = platform::Separators::ofSystem(); }
     void cleanupTestCase();
-    void init();
-    void cleanup() { m_fenster.reset(); }
     void nextCalculationTakesTheNewSeparators_data();
     void nextCalculationTakesTheNewSeparators();
     void englishUserTypesAPointInTheWeight();
@@ -35,9 +37,8 @@ void TestRegionalSettings::cleanupTestCase()
     QVERIFY(systemsteuerung(m_vorher.decimal, m_vorher.thousands));
 }
 
-void TestRegionalSettings::init()
+void TestRegionalSettings::prepare()
 {
-    resetProgramState();
     // Neither the system's nor any row's, so that only the notice can bring a row's in.
     platform::Separators::setCurrent({u'#', u'~'});
 }

@@ -30,13 +30,14 @@ DWORD attribute()
 
 } // namespace
 
-class TestSettingsWindows : public QObject {
+class TestSettingsWindows : public ProgramFixture {
     Q_OBJECT
 
-private slots:
-    void init();
-    void cleanup();
+protected:
+    void prepare() override;
+    void tidyUp() override;
 
+private slots:
     void attributeBleiben_data();
     void attributeBleiben();
     void gesperrteDateiBleibt();
@@ -45,9 +46,8 @@ private:
     std::unique_ptr<WorkingFolder> m_ordner;
 };
 
-void TestSettingsWindows::init()
+void TestSettingsWindows::prepare()
 {
-    resetProgramState();
     Texte = TTexte{};
     platform::Screen::overridePrimarySize(QSize(1280, 1024));
     m_ordner = std::make_unique<WorkingFolder>();
@@ -56,11 +56,10 @@ void TestSettingsWindows::init()
     QVERIFY(datei.open(QIODevice::WriteOnly) && datei.write(Inhalt) == Inhalt.size());
 }
 
-void TestSettingsWindows::cleanup()
+void TestSettingsWindows::tidyUp()
 {
     SetFileAttributesW(reinterpret_cast<const wchar_t *>(Pfad.utf16()), FILE_ATTRIBUTE_NORMAL);
     m_ordner.reset();
-    platform::Screen::overridePrimarySize(std::nullopt);
 }
 
 void TestSettingsWindows::attributeBleiben_data()
