@@ -34,6 +34,18 @@ protected:
     void resetState() override { resetProgramState(); }
 };
 
+// Whether text is measured as the user sees it. The Windows build's suites run on Qt's offscreen
+// platform, which there finds no fonts and draws every character as a box; its layouts are
+// checked on Linux, and the Windows program's windows under Wine by the desktops test.
+inline constexpr bool textMeasured()
+{
+#ifdef Q_OS_WIN
+    return false;
+#else
+    return true;
+#endif
+}
+
 // The contrast ratio between two colours, by the web's accessibility guidelines: 1 for the same
 // colour, 21 for black on white; text needs at least 4.5.
 inline double contrastRatio(const QColor &a, const QColor &b)

@@ -103,6 +103,8 @@ void TestHauptfenster::anordnung_data()
 // again at 200 %.
 void TestHauptfenster::anordnung()
 {
+    if (!textMeasured())
+        QSKIP("no fonts to measure the captions with on this platform");
     QFETCH(QString, sprache);
     Texte_Waehlen(sprache);
     m_fenster.show();

@@ -68,6 +68,8 @@ void TestHilfe::aufbau_data()
 // ctest runs this at 100 % and again at 200 %.
 void TestHilfe::aufbau()
 {
+    if (!textMeasured())
+        QSKIP("no fonts to measure the captions with on this platform");
     QFETCH(QString, sprache);
     Texte_Waehlen(sprache);
     TF_Hilfe hilfe;

@@ -104,6 +104,8 @@ case1_normal_start() {
 # frame of its own around this tool window, inside the X window; the client area, of the form's
 # size, sits at its bottom, as far from the left as from the right edge.
 click_back() {
+    # WIN_* keep describing the main window for the checks that follow.
+    local WIN_X WIN_Y WIN_W WIN_H
     window_geometry "$1" || return 1
     local inset_x=$(((WIN_W - HELP_SIZE[0]) / 2))
     local inset_y=$((WIN_H - HELP_SIZE[1] - inset_x))
@@ -153,10 +155,11 @@ case2_invalid_entries() {
     else
         fail "the about button did not open the help window after the third message box"
     fi
+    # The help window lay over the displays; the main window repaints that part in its own time.
+    check "no BMI value is shown" poll 10 bmi_blank_on_screen
     local after
     after=$(shot after)
     check "category display has no normal-weight colour" category_not "$after" "$NORMAL_WEIGHT"
-    check "no BMI value is shown" bmi_blank "$after"
     check "program is still running" app_alive
 }
 

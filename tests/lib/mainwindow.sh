@@ -223,3 +223,5 @@ bmi_blank() {
     v=$(bmi_darkest "$1") || return 1
     awk -v v="$v" 'BEGIN { exit !(v > 0.9) }'
 }
+# The BMI display shows no value on the screen as it is now.
+bmi_blank_on_screen() { bmi_blank "$(shot now)"; }
