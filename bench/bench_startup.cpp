@@ -24,7 +24,7 @@ namespace {
 // Makes no sound, so that only the wait between start and stop is measured.
 class SilentTone : public platform::ToneDevice {
 public:
-    void start(quint16) override {}
+    void start(quint16, qint32) override {}
     void stop() override {}
 };
 

@@ -204,7 +204,7 @@ void Signalton(quint16 Frequenz, qint32 Dauer)
     if (platform::ShutdownFlag::isSet())
         return;
     platform::ToneDevice &ton = platform::ToneDevice::current();
-    ton.start(Frequenz);
+    ton.start(Frequenz, Dauer);
     Warten(Dauer);
     ton.stop();
 }

@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <type_traits>
+#include <utility>
 
 // What the user would have heard and seen, in order: "tone 1000",
 // "message <text>", "error <text>", "dialog <title>".
@@ -73,10 +74,12 @@ public:
     }
     ~RecordingTone() override { setCurrent(nullptr); }
 
-    void start(quint16 frequencyHz) override
+    void start(quint16 frequencyHz, qint32 durationMs) override
     {
-        m_log << QStringLiteral("tone %1").arg(frequencyHz);
+        m_log << QStringLiteral("tone %1 Hz %2 ms").arg(frequencyHz).arg(durationMs);
         m_playing = true;
+        if (m_whileSounding)
+            QTimer::singleShot(0, std::exchange(m_whileSounding, {}));
     }
     void stop() override
     {
@@ -84,10 +87,15 @@ public:
         m_playing = false;
     }
     bool playing() const { return m_playing; }
+    // Runs ACTION once, as an event that arrives while the next tone sounds: what the user does
+    // then. Posted when the tone starts, so it is handled inside the program's wait however
+    // late that wait begins.
+    void whileNextSounds(std::function<void()> action) { m_whileSounding = std::move(action); }
 
 private:
     Protokoll &m_log;
     bool m_playing = false;
+    std::function<void()> m_whileSounding;
 };
 
 // How the log records a message box: "error <text>" for the error report,

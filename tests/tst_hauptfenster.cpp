@@ -249,7 +249,7 @@ void TestHauptfenster::ablehnungen_data()
     const QString groesse = u"message Die Größe muß mehr als 100cm sein!"_s;
     const QString geschlecht = u"message Die Geschlecht muß w oder m sein!"_s;
     const QString gewicht = u"message Das Gewicht muß größer als 0 sein!"_s;
-    const QString ton = u"tone 1000"_s;
+    const QString ton = u"tone 1000 Hz 250 ms"_s;
 
     QTest::newRow("height 99") << Eingaben{u"80"_s, u"99"_s, u"30"_s, u"m"_s}
                                << Protokoll{ton, groesse};
@@ -348,7 +348,8 @@ void TestHauptfenster::loeschenVergisstGewicht()
     berechnen();
 
     // No result from a weight that is no longer on screen.
-    QCOMPARE(m_log, Protokoll({u"tone 1000"_s, u"message Das Gewicht muß größer als 0 sein!"_s}));
+    QCOMPARE(m_log, Protokoll({u"tone 1000 Hz 250 ms"_s,
+                               u"message Das Gewicht muß größer als 0 sein!"_s}));
     QVERIFY(m_fenster.child<QLabel>("Lbl_BMI")->text().isEmpty());
 }
 
@@ -526,7 +527,7 @@ void TestHauptfenster::schliessenWaehrendTon()
 {
     m_fenster.show();
     m_fenster.enter({"80", "99", "30", "m"});
-    QTimer::singleShot(0, m_fenster.window(), [this] {
+    m_ton->whileNextSounds([this] {
         QVERIFY(m_ton->playing());
         m_fenster.window()->close();
     });
@@ -534,7 +535,7 @@ void TestHauptfenster::schliessenWaehrendTon()
     berechnen();
 
     // The wait ended early and no message box outlived the window.
-    QCOMPARE(m_log, Protokoll{"tone 1000"});
+    QCOMPARE(m_log, Protokoll{"tone 1000 Hz 250 ms"});
     QVERIFY(!m_ton->playing());
     QVERIFY(!m_fenster.window()->isVisible());
 }
@@ -550,7 +551,7 @@ void TestHauptfenster::eingabenWartenAufTon_data()
     QTest::addColumn<ImTon>("eingabe");
     QTest::addColumn<Protokoll>("erwartet");
 
-    const QString ton = u"tone 1000"_s;
+    const QString ton = u"tone 1000 Hz 250 ms"_s;
     const QString groesse = u"message Die Größe muß mehr als 100cm sein!"_s;
     QTest::newRow("return twice") << ImTon::ZweitesReturn << Protokoll{ton, groesse, ton, groesse};
     QTest::newRow("about") << ImTon::Ueber << Protokoll{ton, groesse, u"dialog BMI - HIlfe"_s};
@@ -575,7 +576,7 @@ void TestHauptfenster::eingabenWartenAufTon()
         QVERIFY2(!m_ton->playing(), "the tone sounds on under the help window");
         QVERIFY(pressBack(hilfe));
     });
-    QTimer::singleShot(0, m_fenster.window(), [&] {
+    m_ton->whileNextSounds([&] {
         QVERIFY(m_ton->playing());
         switch (eingabe) {
         case ImTon::ZweitesReturn:

@@ -117,9 +117,9 @@ public:
     {
     }
 
-    void start(quint16 frequencyHz) override
+    void start(quint16 frequencyHz, qint32 durationMs) override
     {
-        RecordingTone::start(frequencyHz);
+        RecordingTone::start(frequencyHz, durationMs);
         m_begonnen();
     }
     void stop() override

@@ -563,9 +563,9 @@ void TestSettingsFaults::tooSmallScreenLeavesFile()
 
     QVERIFY(!Programm_Start());
 
-    QCOMPARE(m_log,
-             (Protokoll{"tone 880", "message Die Bildschirmauflösung muss mindestens "
-                                    "betragen:\n900 x 500\nKlicke zum Beeden des Programms"}));
+    QCOMPARE(m_log, (Protokoll{"tone 880 Hz 250 ms",
+                               "message Die Bildschirmauflösung muss mindestens "
+                               "betragen:\n900 x 500\nKlicke zum Beeden des Programms"}));
     QCOMPARE(snapshot(m_folder->path()), before);
 }
 

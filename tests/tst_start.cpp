@@ -214,7 +214,7 @@ void TestStart::bildschirmgroesse()
         QVERIFY(m_log.isEmpty());
         QVERIFY(lesen(QStringLiteral("bmi.ini")) != vorher);
     } else {
-        QCOMPARE(m_log, Protokoll({QStringLiteral("tone 880"),
+        QCOMPARE(m_log, Protokoll({QStringLiteral("tone 880 Hz 250 ms"),
                                    QStringLiteral("message Die Bildschirmauflösung muss "
                                                   "mindestens betragen:\n900 x 500\n"
                                                   "Klicke zum Beeden des Programms")}));
@@ -508,11 +508,11 @@ void TestStart::meldung_data()
     QTest::newRow("empty middle line kept")
         << false << QStringList{u"a"_s, u""_s, u"c"_s} << Protokoll{u"message a\n\nc"_s};
     QTest::newRow("two lines") << true << QStringList{u"a"_s, u"b"_s, u""_s}
-                               << Protokoll{u"tone 880"_s, u"message a\nb"_s};
+                               << Protokoll{u"tone 880 Hz 250 ms"_s, u"message a\nb"_s};
     QTest::newRow("first line only")
         << false << QStringList{u"a"_s, u""_s, u""_s} << Protokoll{u"message a"_s};
     QTest::newRow("nothing to show, tone still sounds")
-        << true << QStringList{u""_s, u""_s, u""_s} << Protokoll{u"tone 880"_s};
+        << true << QStringList{u""_s, u""_s, u""_s} << Protokoll{u"tone 880 Hz 250 ms"_s};
     QTest::newRow("nothing at all") << false << QStringList{u""_s, u""_s, u""_s} << Protokoll{};
 }
 
@@ -582,7 +582,7 @@ void TestStart::signaltonStartetUndStoppt()
 
     Signalton(1000, 60'000);
 
-    QCOMPARE(m_log, Protokoll{"tone 1000"});
+    QCOMPARE(m_log, Protokoll{"tone 1000 Hz 60000 ms"});
     QVERIFY(klangWaehrendEreignis);
     QVERIFY(!ton.playing());
 }

@@ -19,6 +19,7 @@ using NativeToneDevice = platform::AudioToneDevice;
 
 using platform::SineGenerator;
 using platform::ToneDevice;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -42,7 +43,10 @@ int risingZeroCrossings(const QList<qint16> &samples)
 
 class RecordingToneDevice : public ToneDevice {
 public:
-    void start(quint16 frequencyHz) override { calls.append(QString::number(frequencyHz)); }
+    void start(quint16 frequencyHz, qint32 durationMs) override
+    {
+        calls.append(u"%1 Hz %2 ms"_s.arg(frequencyHz).arg(durationMs));
+    }
     void stop() override { calls.append(QStringLiteral("stop")); }
 
     QStringList calls;
@@ -190,11 +194,12 @@ void TestTone::currentDeviceCanBeReplaced()
 
     RecordingToneDevice fake;
     ToneDevice::setCurrent(&fake);
-    ToneDevice::current().start(1000);
+    ToneDevice::current().start(1000, 250);
     ToneDevice::current().stop();
-    ToneDevice::current().start(880);
+    ToneDevice::current().start(880, 100);
     ToneDevice::current().stop();
-    QCOMPARE(fake.calls, QStringList({"1000", "stop", "880", "stop"}));
+    QCOMPARE(fake.calls,
+             QStringList({u"1000 Hz 250 ms"_s, u"stop"_s, u"880 Hz 100 ms"_s, u"stop"_s}));
 
     ToneDevice::setCurrent(nullptr);
     QCOMPARE(&ToneDevice::current(), &original);
@@ -203,20 +208,25 @@ void TestTone::currentDeviceCanBeReplaced()
 void TestTone::audioDeviceStartsAndStopsRepeatedly_data()
 {
     QTest::addColumn<int>("frequency");
+    QTest::addColumn<int>("durationMs");
 
-    QTest::newRow("1000 Hz") << 1000;
-    QTest::newRow("880 Hz") << 880;
+    QTest::newRow("1000 Hz, stopped early") << 1000 << 250;
+    QTest::newRow("880 Hz, stopped early") << 880 << 250;
+    // The tone has ended by itself when stop() comes, as on a busy machine.
+    QTest::newRow("1000 Hz, stopped late") << 1000 << 5;
+    QTest::newRow("no duration") << 1000 << 0;
     // Not playable as a sine; the device must still neither fail nor hang.
-    QTest::newRow("no frequency") << 0;
+    QTest::newRow("no frequency") << 0 << 250;
 }
 
 void TestTone::audioDeviceStartsAndStopsRepeatedly()
 {
     QFETCH(int, frequency);
+    QFETCH(int, durationMs);
 
     NativeToneDevice device;
     for (int round = 0; round < 3; ++round) {
-        device.start(quint16(frequency));
+        device.start(quint16(frequency), durationMs);
         QTest::qWait(30);
         device.stop();
     }
@@ -227,14 +237,14 @@ void TestTone::audioDeviceStartsAndStopsRepeatedly()
 void TestTone::audioDeviceRestartsWithNewFrequency()
 {
     NativeToneDevice device;
-    device.start(1000);
+    device.start(1000, 250);
     QTest::qWait(20);
-    device.start(880);
+    device.start(880, 250);
     QTest::qWait(20);
     device.stop();
 
     // The shared default device keeps working after a private one has come and gone.
-    ToneDevice::current().start(1000);
+    ToneDevice::current().start(1000, 250);
     QTest::qWait(20);
     ToneDevice::current().stop();
 }

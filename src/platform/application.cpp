@@ -1,18 +1,14 @@
 #include "platform/application.h"
 
 #include "platform/errorreport.h"
+#include "platform/regionalsettings.h"
 #include "platform/separators.h"
 #include "platform/shutdownflag.h"
 
-#include <QAbstractNativeEventFilter>
 #include <QAccessibleWidget>
 #include <QWidget>
 
 #include <exception>
-
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
 
 namespace platform {
 
@@ -27,40 +23,15 @@ QAccessibleInterface *plainWindow(const QString &className, QObject *object)
         return nullptr;
     return new QAccessibleWidget(widget, QAccessible::Window);
 }
-
-#ifdef Q_OS_WIN
-// Qt's Windows platform turns no change of the regional settings into a LocaleChange event;
-// the control panel announces it to every top-level window as WM_SETTINGCHANGE "intl".
-class RegionalSettingsFilter : public QAbstractNativeEventFilter {
-public:
-    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
-    {
-        if (eventType != "windows_generic_MSG")
-            return false;
-        const MSG *msg = static_cast<const MSG *>(message);
-        if (msg->message == WM_SETTINGCHANGE && msg->lParam != 0 &&
-            wcscmp(reinterpret_cast<const wchar_t *>(msg->lParam), L"intl") == 0)
-            Separators::setCurrent(Separators::ofSystem());
-        // Qt and the other windows see the notice too.
-        return false;
-    }
-};
-#endif
-
 } // namespace
 
 Application::Application(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     Separators::setCurrent(Separators::ofSystem());
-#ifdef Q_OS_WIN
-    regionalSettings = std::make_unique<RegionalSettingsFilter>();
-    installNativeEventFilter(regionalSettings.get());
-#endif
+    followRegionalSettings(*this);
     QAccessible::installFactory(plainWindow);
 }
-
-Application::~Application() = default;
 
 bool Application::notify(QObject *receiver, QEvent *event)
 {

@@ -2,8 +2,6 @@
 
 #include <QApplication>
 
-#include <memory>
-
 namespace platform {
 
 // The application object: reports errors that escape event handlers, keeps
@@ -14,15 +12,11 @@ class Application : public QApplication {
 
 public:
     Application(int &argc, char **argv);
-    ~Application() override;
 
     bool notify(QObject *receiver, QEvent *event) override;
 
 protected:
     bool event(QEvent *event) override;
-
-private:
-    std::unique_ptr<QAbstractNativeEventFilter> regionalSettings;
 };
 
 } // namespace platform

@@ -57,23 +57,24 @@ AudioToneDevice::~AudioToneDevice()
     delete m_sink.data();
 }
 
-void AudioToneDevice::start(quint16 frequencyHz)
+void AudioToneDevice::start(quint16 frequencyHz, qint32 durationMs)
 {
     // A tone still playing out is cut short; the new one must not wait for it.
     halt();
     m_fellBack = false;
-    if (!play(frequencyHz))
+    if (!play(frequencyHz, durationMs))
         fallBack();
 }
 
 void AudioToneDevice::stop()
 {
-    if (!m_generator || m_toneEndBytes >= 0)
+    if (!m_generator || m_stopped)
         return;
+    m_stopped = true;
     const QAudioFormat format = m_sink->format();
-    // The tone lasts exactly as long as it was asked to sound.
-    const qint64 askedFor = format.bytesForDuration(m_toneClock.nsecsElapsed() / 1000);
-    m_toneEndBytes = std::max(askedFor, m_toneBytes);
+    // A stop before the duration is over ends the tone where the clock stands; a late one
+    // changes nothing, as the tone has ended at its duration already.
+    m_toneEndBytes = std::max(askedForBytes(), m_toneBytes);
     // All that is left goes out at once, beyond what the buffer asks for: the message box that
     // usually follows can hold up the event loop for longer than the buffer lasts. A buffer of
     // silence after the tone makes a stream that has run dry start again and play its end.
@@ -98,10 +99,11 @@ void AudioToneDevice::halt()
     m_bufferBytes = 0;
     m_leadBytes = 0;
     m_toneBytes = 0;
-    m_toneEndBytes = -1;
+    m_toneEndBytes = 0;
+    m_stopped = false;
 }
 
-bool AudioToneDevice::play(quint16 frequencyHz)
+bool AudioToneDevice::play(quint16 frequencyHz, qint32 durationMs)
 {
     if (!QCoreApplication::instance() || !ensureSink())
         return false;
@@ -130,6 +132,9 @@ bool AudioToneDevice::play(quint16 frequencyHz)
     const qint64 frameBytes = m_sink->format().bytesPerFrame();
     m_bufferBytes = std::max<qint64>(m_sink->bufferSize(), 0) / frameBytes * frameBytes;
     m_leadBytes = m_bufferBytes;
+    // Counted in frames, as QAudioFormat's own conversion overflows past some hours.
+    const QAudioFormat format = m_sink->format();
+    m_toneEndBytes = qint64(std::max(durationMs, 0)) * format.sampleRate() / 1000 * frameBytes;
     m_toneClock.start();
     feed();
     m_feedTimer->start();
@@ -156,7 +161,7 @@ bool AudioToneDevice::ensureSink()
         if (state == QAudio::StoppedState && m_generator && m_sink->error() != QAudio::NoError) {
             // Once stop() has been called the tone is over but for its last moments; a beep
             // then would come too late.
-            const bool sounding = m_toneEndBytes < 0;
+            const bool sounding = !m_stopped;
             halt();
             if (sounding)
                 fallBack();
@@ -180,7 +185,7 @@ void AudioToneDevice::feed()
         return;
     // Whatever the sink did not take last time goes first, so the wave stays unbroken. After
     // stop() all there is to play is pending already.
-    if (m_toneEndBytes < 0) {
+    if (!m_stopped) {
         const qint64 wanted = m_sink->bytesFree() - m_pending.size();
         if (wanted > 0)
             m_pending += nextBytes(wanted);
@@ -202,18 +207,23 @@ QByteArray AudioToneDevice::nextBytes(qint64 count)
 
     // Never more of the tone than has been asked for by now; the buffer of silence ahead of it
     // keeps the stream from running dry meanwhile.
-    const qint64 askedFor = m_toneEndBytes >= 0
-                                ? m_toneEndBytes
-                                : format.bytesForDuration(m_toneClock.nsecsElapsed() / 1000);
+    const qint64 askedFor = m_stopped ? m_toneEndBytes : askedForBytes();
     const qint64 tone = std::clamp<qint64>(askedFor - m_toneBytes, 0, rest);
     const QByteArray wave = m_generator->read(tone);
     m_toneBytes += wave.size();
     bytes += wave;
 
-    // After its end comes silence.
-    if (m_toneEndBytes >= 0 && m_toneBytes >= m_toneEndBytes)
+    // After its end comes silence, which keeps the stream going until stop() closes it.
+    if (m_toneBytes >= m_toneEndBytes)
         bytes += QByteArray(rest - wave.size(), '\0');
     return bytes;
+}
+
+qint64 AudioToneDevice::askedForBytes() const
+{
+    const QAudioFormat format = m_sink->format();
+    const qint64 frames = m_toneClock.nsecsElapsed() / 1000 * format.sampleRate() / 1'000'000;
+    return std::min(frames * format.bytesPerFrame(), m_toneEndBytes);
 }
 
 void AudioToneDevice::fallBack()

@@ -18,10 +18,10 @@ class SineGenerator;
 // so the audio backend does not load while the program starts up. Without a usable output the
 // desktop's beep sounds once per start instead; nothing here blocks or reports an error.
 //
-// The tone sounds exactly as long as from start() to stop(), one output buffer later: the
-// stream opens with a buffer of silence and never holds more of the tone than has already been
-// asked for, so stop() can end the tone to the sample. The stream plays on until that end has
-// been played and then closes by itself.
+// The tone sounds for its duration, or from start() to an earlier stop(), one output buffer
+// later: the stream opens with a buffer of silence and never holds more of the tone than has
+// been asked for by then, so the tone ends to the sample whenever stop() comes. The stream plays
+// on until that end has been played and then closes by itself.
 class AudioToneDevice : public ToneDevice {
 public:
     AudioToneDevice();
@@ -30,11 +30,13 @@ public:
     AudioToneDevice(const AudioToneDevice &) = delete;
     AudioToneDevice &operator=(const AudioToneDevice &) = delete;
 
-    void start(quint16 frequencyHz) override;
+    void start(quint16 frequencyHz, qint32 durationMs) override;
     void stop() override;
 
 private:
-    bool play(quint16 frequencyHz);
+    bool play(quint16 frequencyHz, qint32 durationMs);
+    // How much of the tone the clock has asked for by now, at most its whole length.
+    qint64 askedForBytes() const;
     bool ensureSink();
     void feed();
     QByteArray nextBytes(qint64 count);
@@ -55,8 +57,9 @@ private:
     // Silence still to be written ahead of the tone.
     qint64 m_leadBytes = 0;
     qint64 m_toneBytes = 0;
-    // How much of the tone belongs to it in all; unknown (negative) until stop().
-    qint64 m_toneEndBytes = -1;
+    // How much of the tone belongs to it in all: its duration, or less once stop() cut it short.
+    qint64 m_toneEndBytes = 0;
+    bool m_stopped = false;
     bool m_fellBack = false;
 };
 

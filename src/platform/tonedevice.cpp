@@ -16,10 +16,10 @@ ToneDevice *installedDevice = nullptr;
 // its own that is loaded when the first tone sounds.
 class LoadingToneDevice final : public ToneDevice {
 public:
-    void start(quint16 frequencyHz) override
+    void start(quint16 frequencyHz, qint32 durationMs) override
     {
         if (ToneDevice *device = loaded())
-            device->start(frequencyHz);
+            device->start(frequencyHz, durationMs);
         else if (qobject_cast<QApplication *>(QCoreApplication::instance()))
             QApplication::beep();
     }

@@ -4,14 +4,17 @@
 
 namespace platform {
 
-// Sounds a continuous tone until stopped; the caller keeps the event loop running meanwhile.
+// Sounds a tone while the caller keeps the event loop running, then is stopped by the caller.
 class ToneDevice {
 public:
     // Inline, so that the audio library needs nothing from the program.
     virtual ~ToneDevice() = default;
 
-    // Starting while a tone plays replaces it with the new frequency.
-    virtual void start(quint16 frequencyHz) = 0;
+    // The tone lasts durationMs to the sample even when the event loop comes back late to
+    // stop it, as it does on a busy machine; an earlier stop() ends it sooner. Starting while
+    // a tone plays replaces it.
+    virtual void start(quint16 frequencyHz, qint32 durationMs) = 0;
+    // Called once the duration has passed, or sooner to cut the tone short.
     virtual void stop() = 0;
 
     // The device the program sounds its tones on: an AudioToneDevice from the audio library,

@@ -2,6 +2,7 @@
 
 #include "platform/sinegenerator.h"
 
+#include <algorithm>
 #include <numeric>
 
 namespace platform {
@@ -34,11 +35,11 @@ QByteArray WaveToneDevice::loopOf(quint16 frequencyHz, int rate)
     return generator.read(samples * bytesPerSample);
 }
 
-void WaveToneDevice::start(quint16 frequencyHz)
+void WaveToneDevice::start(quint16 frequencyHz, qint32 durationMs)
 {
     // A new tone replaces the one playing.
     stop();
-    if (!play(frequencyHz))
+    if (!play(frequencyHz, durationMs))
         MessageBeep(MB_OK);
 }
 
@@ -49,34 +50,44 @@ void WaveToneDevice::stop()
     // Ends the tone at once and hands the buffer back. The output closes too: one still open
     // when the program ends would be closed while the process shuts down, which hangs winmm.
     waveOutReset(m_out);
-    if (m_prepared) {
-        waveOutUnprepareHeader(m_out, &m_header, sizeof m_header);
-        m_prepared = false;
+    for (WAVEHDR *header : {&m_loops, &m_rest}) {
+        if (header->dwFlags & WHDR_PREPARED)
+            waveOutUnprepareHeader(m_out, header, sizeof *header);
+        *header = {};
     }
     waveOutClose(m_out);
     m_out = nullptr;
 }
 
-bool WaveToneDevice::play(quint16 frequencyHz)
+bool WaveToneDevice::play(quint16 frequencyHz, qint32 durationMs)
 {
     m_loop = loopOf(frequencyHz, sampleRate);
     if (m_loop.isEmpty() || !open())
         return false;
 
-    m_header = {};
-    m_header.lpData = m_loop.data();
-    m_header.dwBufferLength = DWORD(m_loop.size());
-    m_header.dwFlags = WHDR_BEGINLOOP | WHDR_ENDLOOP;
-    // Repeats for longer than any tone is held; stop() ends it.
-    m_header.dwLoops = 0xFFFFFFFF;
-    if (waveOutPrepareHeader(m_out, &m_header, sizeof m_header) != MMSYSERR_NOERROR)
-        return false;
-    m_prepared = true;
-    if (waveOutWrite(m_out, &m_header, sizeof m_header) != MMSYSERR_NOERROR) {
+    // The loop holds whole periods, so the rest taken from its start carries the wave on.
+    const qint64 toneBytes = qint64(std::max(durationMs, 0)) * sampleRate / 1000 * bytesPerSample;
+    const qint64 loops = toneBytes / m_loop.size();
+    const qint64 restBytes = toneBytes % m_loop.size();
+    if ((loops > 0 && !queue(m_loops, m_loop.size(), DWORD(loops))) ||
+        (restBytes > 0 && !queue(m_rest, restBytes, 1))) {
         stop();
         return false;
     }
     return true;
+}
+
+bool WaveToneDevice::queue(WAVEHDR &header, qint64 bytes, DWORD loops)
+{
+    header = {};
+    header.lpData = m_loop.data();
+    header.dwBufferLength = DWORD(bytes);
+    if (loops > 1) {
+        header.dwFlags = WHDR_BEGINLOOP | WHDR_ENDLOOP;
+        header.dwLoops = loops;
+    }
+    return waveOutPrepareHeader(m_out, &header, sizeof header) == MMSYSERR_NOERROR &&
+           waveOutWrite(m_out, &header, sizeof header) == MMSYSERR_NOERROR;
 }
 
 bool WaveToneDevice::open()

@@ -1,0 +1,12 @@
+#include "platform/separators.h"
+
+#include <QLocale>
+
+namespace platform {
+
+Separators Separators::ofSystem()
+{
+    return fromLocale(QLocale::system());
+}
+
+} // namespace platform
