@@ -1,11 +1,17 @@
 // The user changes the number separators in the regional settings while the program runs: the
 // next calculation shows the new ones. A helper program does what the control panel does
 // (writes them and announces the change to every window), so the notice comes from outside, as
-// on a user's desktop.
+// on a user's desktop. And the first start speaks the language the desktop shows, whatever the
+// number formats.
+#include "platform/displaylanguage.h"
+#include "platform/screen.h"
 #include "testhelpers.h"
+#include "u_start.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QProcess>
+#include <QSize>
 
 using namespace Qt::StringLiterals;
 
@@ -22,6 +28,8 @@ private slots:
     void nextCalculationTakesTheNewSeparators_data();
     void nextCalculationTakesTheNewSeparators();
     void englishUserTypesAPointInTheWeight();
+    void ersterStartSprichtDieAnzeigesprache_data();
+    void ersterStartSprichtDieAnzeigesprache();
 
 private:
     // The helper beside this test, which writes the separators and announces them.
@@ -83,6 +91,42 @@ void TestRegionalSettings::englishUserTypesAPointInTheWeight()
     QCOMPARE(log, Protokoll{});
     QCOMPARE(Gewicht, 75.5);
     QCOMPARE(m_fenster.child<QLabel>("Lbl_BMI")->text(), u"23.3"_s);
+}
+
+void TestRegionalSettings::ersterStartSprichtDieAnzeigesprache_data()
+{
+    QTest::addColumn<QString>("anzeige");
+    QTest::addColumn<QString>("dezimal");
+    QTest::addColumn<QString>("tausender");
+    QTest::addColumn<QString>("sprache");
+    QTest::newRow("German display, English formats") << u"de-DE"_s << u"."_s << u","_s << u"DEU"_s;
+    QTest::newRow("English display, German formats") << u"en-US"_s << u","_s << u"."_s << u"ENG"_s;
+}
+
+// Wine shows the language of the session's LC_MESSAGES, which a process cannot change for
+// itself; each row runs on the desktop of its display language (see tests/CMakeLists.txt).
+void TestRegionalSettings::ersterStartSprichtDieAnzeigesprache()
+{
+    QFETCH(QString, anzeige);
+    QFETCH(QString, dezimal);
+    QFETCH(QString, tausender);
+    QFETCH(QString, sprache);
+    if (platform::displayLanguages().value(0) != anzeige)
+        QSKIP(qPrintable(u"runs where the desktop shows "_s + anzeige));
+    QVERIFY(systemsteuerung(dezimal, tausender));
+    QCOMPARE(platform::Separators::ofSystem(),
+             (platform::Separators{dezimal.front(), tausender.front()}));
+    const WorkingFolder ordner;
+    QVERIFY(ordner.ready());
+    platform::Screen::overridePrimarySize(QSize(1280, 1024));
+
+    QVERIFY(Programm_Start());
+
+    QCOMPARE(Sprache, sprache);
+    QFile datei(u"bmi.ini"_s);
+    QVERIFY(datei.open(QIODevice::ReadOnly));
+    QVERIFY2(datei.readAll().contains("Language=" + sprache.toLatin1() + "\r\n"),
+             "the first start writes the display language");
 }
 
 bool TestRegionalSettings::systemsteuerung(const QString &dezimal, const QString &tausender)

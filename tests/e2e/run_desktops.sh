@@ -63,6 +63,9 @@ type_is_normal() { [[ $(property "$1" _NET_WM_WINDOW_TYPE) == *'= _NET_WM_WINDOW
 not_transient() { property "$1" WM_TRANSIENT_FOR | grep -q 'not found'; }
 transient_for() { [[ $(property "$1" WM_TRANSIENT_FOR) == *"# $(printf '0x%x' "$2")" ]]; }
 not_skipping_taskbar() { ! property "$1" _NET_WM_STATE | grep -q 'SKIP_TASKBAR\|SKIP_PAGER'; }
+# Windows gives a window with an owner no taskbar button of its own; Wine tells the window
+# manager so with this state. Under X a transient window is left out of the taskbar anyway.
+owned_on_windows() { [[ -z ${E2E_WINE:-} ]] || property "$1" _NET_WM_STATE | grep -q 'SKIP_TASKBAR'; }
 
 # WIN_* is at X,Y.
 placed_at() { ((WIN_X == $1 && WIN_Y == $2)); }
@@ -137,6 +140,7 @@ under_window_manager() {
     check "$size: help window frame lies on the screen (at $WIN_X,$WIN_Y ${WIN_W}x${WIN_H})" \
         on_screen_but_border "$width" "$height"
     check "$size: help window is over the main window" transient_for "$help" "$MAIN"
+    check "$size: help window has no taskbar button of its own" owned_on_windows "$help"
     check "$size: the help window has the keyboard" poll 10 focused_on "$help"
     xdo key Return
     check "$size: Return on the back button closes the help window" poll 10 window_gone "$help"
@@ -165,6 +169,7 @@ under_window_manager() {
         check "$size: the window manager gives the message box the keyboard" \
             poll 10 focused_on "$box"
         check "$size: the message box is over the main window" transient_for "$box" "$MAIN"
+        check "$size: the message box has no taskbar button of its own" owned_on_windows "$box"
         xdo key "$key"
         check "$size: $key closes the message box" poll 10 window_gone "$box"
     done
