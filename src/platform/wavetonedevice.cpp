@@ -15,12 +15,16 @@ constexpr qint64 bytesPerSample = 2;
 // Very short loops would keep the driver busy starting them again; a tenth of a second costs
 // little memory.
 constexpr int shortestLoopsPerSecond = 10;
+// Tones up to this long are held in one buffer of their exact length (under a megabyte); longer
+// ones repeat the loop until stopped.
+constexpr qint32 longestExactMs = 10'000;
 
 } // namespace
 
 WaveToneDevice::~WaveToneDevice()
 {
-    stop();
+    // An output still open when the process shuts down would be closed then, which hangs winmm.
+    close();
 }
 
 QByteArray WaveToneDevice::loopOf(quint16 frequencyHz, int rate)
@@ -38,23 +42,29 @@ QByteArray WaveToneDevice::loopOf(quint16 frequencyHz, int rate)
 void WaveToneDevice::start(quint16 frequencyHz, qint32 durationMs)
 {
     // A new tone replaces the one playing.
-    stop();
+    close();
     if (!play(frequencyHz, durationMs))
         MessageBeep(MB_OK);
 }
 
 void WaveToneDevice::stop()
 {
+    // Once its duration has passed, the tone has all of itself queued and ends by itself, also
+    // when the output plays it later than the clock says; resetting now would cut off its end.
+    // A tone stopped sooner is cut short.
+    if (m_out && (!m_endsByItself || m_clock.elapsed() < m_durationMs))
+        close();
+}
+
+void WaveToneDevice::close()
+{
     if (!m_out)
         return;
-    // Ends the tone at once and hands the buffer back. The output closes too: one still open
-    // when the program ends would be closed while the process shuts down, which hangs winmm.
+    // Ends the tone at once and hands the buffers back.
     waveOutReset(m_out);
-    for (WAVEHDR *header : {&m_loops, &m_rest}) {
-        if (header->dwFlags & WHDR_PREPARED)
-            waveOutUnprepareHeader(m_out, header, sizeof *header);
-        *header = {};
-    }
+    if (m_header.dwFlags & WHDR_PREPARED)
+        waveOutUnprepareHeader(m_out, &m_header, sizeof m_header);
+    m_header = {};
     waveOutClose(m_out);
     m_out = nullptr;
 }
@@ -65,29 +75,36 @@ bool WaveToneDevice::play(quint16 frequencyHz, qint32 durationMs)
     if (m_loop.isEmpty() || !open())
         return false;
 
-    // The loop holds whole periods, so the rest taken from its start carries the wave on.
-    const qint64 toneBytes = qint64(std::max(durationMs, 0)) * sampleRate / 1000 * bytesPerSample;
-    const qint64 loops = toneBytes / m_loop.size();
-    const qint64 restBytes = toneBytes % m_loop.size();
-    if ((loops > 0 && !queue(m_loops, m_loop.size(), DWORD(loops))) ||
-        (restBytes > 0 && !queue(m_rest, restBytes, 1))) {
-        stop();
+    m_header = {};
+    m_endsByItself = durationMs <= longestExactMs;
+    if (m_endsByItself) {
+        // The whole tone in one buffer, played once: waveOut's own looping is not to be relied
+        // on for a count (Wine's repeats a looped buffer for a second and more).
+        SineGenerator generator(frequencyHz, sampleRate);
+        m_tone =
+            generator.read(qint64(std::max(durationMs, 0)) * sampleRate / 1000 * bytesPerSample);
+        m_header.lpData = m_tone.data();
+        m_header.dwBufferLength = DWORD(m_tone.size());
+    } else {
+        // Repeats for longer than any tone is held; stop() ends it.
+        m_header.lpData = m_loop.data();
+        m_header.dwBufferLength = DWORD(m_loop.size());
+        m_header.dwFlags = WHDR_BEGINLOOP | WHDR_ENDLOOP;
+        m_header.dwLoops = 0xFFFFFFFF;
+    }
+    // A tone of no length is silence, not a failure.
+    if (m_header.dwBufferLength == 0) {
+        close();
+        return true;
+    }
+    if (waveOutPrepareHeader(m_out, &m_header, sizeof m_header) != MMSYSERR_NOERROR ||
+        waveOutWrite(m_out, &m_header, sizeof m_header) != MMSYSERR_NOERROR) {
+        close();
         return false;
     }
+    m_durationMs = durationMs;
+    m_clock.start();
     return true;
-}
-
-bool WaveToneDevice::queue(WAVEHDR &header, qint64 bytes, DWORD loops)
-{
-    header = {};
-    header.lpData = m_loop.data();
-    header.dwBufferLength = DWORD(bytes);
-    if (loops > 1) {
-        header.dwFlags = WHDR_BEGINLOOP | WHDR_ENDLOOP;
-        header.dwLoops = loops;
-    }
-    return waveOutPrepareHeader(m_out, &header, sizeof header) == MMSYSERR_NOERROR &&
-           waveOutWrite(m_out, &header, sizeof header) == MMSYSERR_NOERROR;
 }
 
 bool WaveToneDevice::open()

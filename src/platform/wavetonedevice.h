@@ -3,6 +3,7 @@
 #include "platform/tonedevice.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 
 #include <windows.h>
 
@@ -10,12 +11,12 @@
 
 namespace platform {
 
-// Plays tones as a sine on the default audio output through winmm's waveOut: one buffer of
-// whole periods that the device repeats, then the part of it that makes up the duration to
-// the sample. Nothing has to be fed while the tone sounds, so the event loop may stall without
-// a gap or a longer tone; stop() ends it sooner. Where there is no output device,
-// or it refuses the format, the desktop's beep sounds once per start instead; nothing here
-// blocks or reports an error.
+// Plays tones as a sine on the default audio output through winmm's waveOut: one buffer that
+// holds the whole tone, so nothing has to be fed while it sounds and the event loop may stall
+// without a gap or a longer tone. stop() before the duration has passed ends it sooner; after
+// that, what the output still holds plays out, and the output stays open until the next tone
+// or the device's end. Where there is no output device, or it refuses the format, the desktop's
+// beep sounds once per start instead; nothing here blocks or reports an error.
 class WaveToneDevice : public ToneDevice {
 public:
     WaveToneDevice() = default;
@@ -27,20 +28,23 @@ public:
     void start(quint16 frequencyHz, qint32 durationMs) override;
     void stop() override;
 
-    // 16-bit mono samples of the tone that join seamlessly when played over and over: whole
-    // periods, at least a tenth of a second's worth. Empty for a tone the rate cannot carry.
+    // 16-bit mono samples of the tone that join seamlessly when played over and over, as tones
+    // too long for one buffer are: whole periods, at least a tenth of a second's worth. Empty
+    // for a tone the rate cannot carry.
     static QByteArray loopOf(quint16 frequencyHz, int sampleRate);
 
 private:
     bool play(quint16 frequencyHz, qint32 durationMs);
     bool open();
-    bool queue(WAVEHDR &header, qint64 bytes, DWORD loops);
+    void close();
 
     HWAVEOUT m_out = nullptr;
-    // The loop repeated as often as it fits into the duration, then the rest from its start.
-    WAVEHDR m_loops{};
-    WAVEHDR m_rest{};
+    WAVEHDR m_header{};
     QByteArray m_loop;
+    QByteArray m_tone;
+    bool m_endsByItself = false;
+    QElapsedTimer m_clock;
+    qint32 m_durationMs = 0;
 };
 
 } // namespace platform

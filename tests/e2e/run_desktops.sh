@@ -91,8 +91,11 @@ frame_on_screen() { window_geometry "$1" frame && on_screen_but_border "$2" "$3"
 # Window ID's client area is at X,Y; WIN_* is its client area.
 client_at() { window_geometry "$1" && placed_at "$2" "$3"; }
 
-# COUNT presses of Tab to the about button and Return on it; prints the help window.
+# COUNT presses of Tab to the about button and Return on it; prints the help window. Waits
+# first until the main window has the keyboard, which the window manager gives back in its
+# own time when a dialog has closed.
 open_help_by_keys() {
+    poll 10 focused_on "$MAIN" || return 1
     press_tab "$1"
     xdo key Return
     wait_window "^$HELP_TITLE" 15
@@ -301,9 +304,11 @@ centred_on() {
 help_round_trip() {
     local help
     help=$(open_help_by_keys $((TABS_TO_ABOUT - TABS_TO_CALCULATE))) || return 1
+    poll 10 focused_on "$help" || return 1
     xdo key Return
-    poll 10 window_gone "$help"
+    poll 10 window_gone "$help" || return 1
     # The about button has the focus again; Shift+Tab thrice back to calculate.
+    poll 10 focused_on "$MAIN" || return 1
     xdo key shift+Tab shift+Tab shift+Tab
 }
 
