@@ -351,8 +351,9 @@ case3_user_place_and_notices() {
     poll 5 framed "$notice"
     check "the message box is centred on the main window" centred_on "$notice" "$MAIN"
     check "Return closes the message box" confirm_notice "$notice"
-    # The calculate button has the focus again; two Tabs reach quit.
-    focus_window "$MAIN" || true
+    # The window manager gives the main window the keyboard back, with the focus on the
+    # calculate button; two Tabs reach quit.
+    check "the main window has the keyboard again" poll 10 focused_on "$MAIN"
     xdo key Tab Tab Return
     expect_exit "Return on the quit button" 0
 }
