@@ -54,6 +54,13 @@ endforeach()
 
 # Qt looks for plugins and translations under the folder of the program.
 file(WRITE ${bmi_runtime_dir}/qt.conf "[Paths]\nPrefix = .\n")
+# The exact Debian source version, recorded by the script that built this Qt.
+set(bmi_qt_source_file ${BMI_WINDOWS_QT}/debian-source-version)
+if(NOT EXISTS ${bmi_qt_source_file})
+    message(FATAL_ERROR "${bmi_qt_source_file} is missing: build Qt for Windows with "
+        "scripts/setup-windows-qt")
+endif()
+file(STRINGS ${bmi_qt_source_file} BMI_QT_SOURCE_VERSION LIMIT_COUNT 1)
 file(READ /usr/share/common-licenses/LGPL-3 BMI_LGPL3_TEXT)
 file(READ /usr/share/common-licenses/GPL-3 BMI_GPL3_TEXT)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/QT-LICENSE.txt.in
