@@ -7,6 +7,7 @@
 #include "platform/maskedweightedit.h"
 #include "platform/messagedialog.h"
 #include "platform/numberconversion.h"
+#include "platform/roomfortext.h"
 #include "platform/screen.h"
 #include "platform/shutdownflag.h"
 #include "u_hilfe.h"
@@ -186,6 +187,8 @@ void TF_RazaZAZ::FormCreate()
         label->adjustSize();
     for (QPushButton *knopf : {Btn_BMIBerechnen, Btn_Loeschen})
         knopf->resize(knopf->sizeHint().width(), knopf->height());
+    // A desktop font larger than the design allows for grows the whole window.
+    platform::RoomForText::fit(this);
 
     Btn_LoeschenClick();
     MaE_Gewicht->setWeightText(QStringLiteral("0,0"));

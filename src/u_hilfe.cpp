@@ -2,6 +2,7 @@
 
 #include "platform/fileversion.h"
 #include "platform/linebreaks.h"
+#include "platform/roomfortext.h"
 #include "platform/screen.h"
 #include "u_start.h"
 #include "version.h"
@@ -67,6 +68,8 @@ void TF_Hilfe::FormCreate()
     Lbl_Version->show();
     SetzeText(Lbl_Version, Versionsvorsatz + Versionsnummer());
     Btn_Zurueck->setText(Texte.Txt_Zurueck);
+    // A desktop font larger than the design allows for grows the whole window.
+    platform::RoomForText::fit(this);
 
     // A screen reader reads a dialog's free-standing labels when it opens, but skips those of
     // fewer than three words (the contact lines, the version). Tied to the window as what
