@@ -1,11 +1,13 @@
 #include "u_bmi.h"
 
+#include "platform/announcer.h"
 #include "platform/colorlabel.h"
 #include "platform/errorreport.h"
 #include "platform/fittinglabel.h"
 #include "platform/maskedweightedit.h"
 #include "platform/messagedialog.h"
 #include "platform/numberconversion.h"
+#include "platform/roomfortext.h"
 #include "platform/screen.h"
 #include "platform/shutdownflag.h"
 #include "u_hilfe.h"
@@ -106,6 +108,7 @@ QString KategorieText(Kategorie kategorie)
 
 TF_RazaZAZ::TF_RazaZAZ(QWidget *parent)
     : QWidget(parent)
+    , Ansage(new platform::Announcer(this))
 {
     setupUi(this);
     // A normal window, so that taskbars and the window switcher list it; a close box only. On
@@ -184,6 +187,8 @@ void TF_RazaZAZ::FormCreate()
         label->adjustSize();
     for (QPushButton *knopf : {Btn_BMIBerechnen, Btn_Loeschen})
         knopf->resize(knopf->sizeHint().width(), knopf->height());
+    // A desktop font larger than the design allows for grows the whole window.
+    platform::RoomForText::fit(this);
 
     Btn_LoeschenClick();
     MaE_Gewicht->setWeightText(QStringLiteral("0,0"));
@@ -201,9 +206,6 @@ void TF_RazaZAZ::Btn_LoeschenClick()
     Lbl_BMI->setFittedText(QString());
     Lbl_Art->setColor(platform::KeineFarbe);
     Lbl_Art->clear();
-    // An empty display has nothing to say; its caption is read out on its own.
-    Lbl_BMI->setAccessibleName(QString());
-    Btn_BMIBerechnen->setAccessibleDescription(QString());
 }
 
 void TF_RazaZAZ::Btn_EndeClick()
@@ -305,16 +307,12 @@ void TF_RazaZAZ::Btn_BMIBerechnenClick()
     ErgebnisAnsagen();
 }
 
-// Qt 6.4 has no announcement event. Screen readers read out a changed description of the
-// control that has the focus, which after a key press or a click is the calculate button; the
-// displays' own names change as well, for those who go and look.
+// Said at once, wherever the focus is; the displays are read by their texts beside their captions.
 void TF_RazaZAZ::ErgebnisAnsagen()
 {
     const QString bmi = (Texte.Txt_Ergebnis + u' ' + Lbl_BMI->text()).trimmed();
-    Lbl_BMI->setAccessibleName(bmi);
     const QString kategorie = Lbl_Art->text();
-    Btn_BMIBerechnen->setAccessibleDescription(
-        kategorie.isEmpty() ? bmi : bmi + QStringLiteral(", ") + kategorie);
+    Ansage->announce(kategorie.isEmpty() ? bmi : bmi + QStringLiteral(", ") + kategorie);
 }
 
 // The bands are chosen and searched by Einstufen alone; the three table entry points lead

@@ -5,6 +5,10 @@
 
 #include <QWidget>
 
+namespace platform {
+class Announcer;
+}
+
 // Committed entries and check flags. A clear of the window forgets the weight, so that no result
 // comes from a weight no longer on screen; the others are checked anew on every calculation.
 extern double Gewicht;   // kilograms
@@ -56,4 +60,6 @@ private:
     void Btn_EndeClick();
     void Btn_AboutClick();
     void Eingabe_Ablehnen(bool &Fehler, const QString &Meldungstext);
+
+    platform::Announcer *Ansage;
 };

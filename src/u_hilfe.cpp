@@ -2,6 +2,7 @@
 
 #include "platform/fileversion.h"
 #include "platform/linebreaks.h"
+#include "platform/roomfortext.h"
 #include "platform/screen.h"
 #include "u_start.h"
 #include "version.h"
@@ -67,6 +68,18 @@ void TF_Hilfe::FormCreate()
     Lbl_Version->show();
     SetzeText(Lbl_Version, Versionsvorsatz + Versionsnummer());
     Btn_Zurueck->setText(Texte.Txt_Zurueck);
+    // A desktop font larger than the design allows for grows the whole window.
+    platform::RoomForText::fit(this);
+
+    // A screen reader reads a dialog's free-standing labels when it opens, but skips those of
+    // fewer than three words (the contact lines, the version). Tied to the window as what
+    // describes it, the labels are read as its description instead, all of them, in order.
+    QStringList ganzerText;
+    for (QLabel *label : {Lbl_Link, Lbl_Copyright, Lbl_Kontakt, Lbl_Lizenz, Lbl_Version}) {
+        label->setBuddy(this);
+        ganzerText.append(label->text());
+    }
+    setAccessibleDescription(ganzerText.join(u'\n'));
 }
 
 void TF_Hilfe::Btn_ZurueckClick()

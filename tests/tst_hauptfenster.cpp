@@ -1,3 +1,4 @@
+#include "accessibleevents.h"
 #include "platform/colorlabel.h"
 #include "platform/maskedweightedit.h"
 #include "platform/screen.h"
@@ -618,21 +619,26 @@ void TestHauptfenster::zugaenglichkeit()
     auto *art = m_fenster.child<QLabel>("Lbl_Art");
     QCOMPARE(zugaenglich(knopf, QAccessible::Name), QStringLiteral("BMI berechnen"));
     QVERIFY(zugaenglich(bmi, QAccessible::Name).isEmpty());
-    QVERIFY(zugaenglich(knopf, QAccessible::Description).isEmpty());
 
     m_fenster.enter({"80,0", "180", "30", "m"});
-    berechnen();
+    const AccessibleEvents gesagt;
+    knopf->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(knopf, Qt::Key_Space);
 
-    QCOMPARE(zugaenglich(bmi, QAccessible::Name), QStringLiteral("Raza ZAZ beträgt 24,7"));
+    // The displays read as shown, beside their captions; the result is said once, as a
+    // notification that appears, while the focus stays on the button.
+    QCOMPARE(zugaenglich(bmi, QAccessible::Name), QStringLiteral("24,7"));
     QCOMPARE(zugaenglich(art, QAccessible::Name), QStringLiteral("Normalgewicht"));
-    // The result is read out from the button that was pressed.
-    QCOMPARE(zugaenglich(knopf, QAccessible::Description),
-             QStringLiteral("Raza ZAZ beträgt 24,7, Normalgewicht"));
+    const auto erschienen = gesagt.of(nullptr, QAccessible::ObjectShow);
+    QCOMPARE(erschienen.size(), 1);
+    QCOMPARE(erschienen.front().role, QAccessible::Notification);
+    QCOMPARE(erschienen.front().name, QStringLiteral("Raza ZAZ beträgt 24,7, Normalgewicht"));
+    QCOMPARE(erschienen.front().focus, knopf);
 
     m_fenster.click("Btn_Loeschen");
     QVERIFY(zugaenglich(bmi, QAccessible::Name).isEmpty());
     QVERIFY(zugaenglich(art, QAccessible::Name).isEmpty());
-    QVERIFY(zugaenglich(knopf, QAccessible::Description).isEmpty());
+    QCOMPARE(gesagt.of(nullptr, QAccessible::ObjectShow).size(), 1);
 }
 
 // A screen reader announces the window with its title when it gets the focus.

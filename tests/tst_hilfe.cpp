@@ -2,8 +2,11 @@
 #include "u_hilfe.h"
 #include "u_start.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -19,6 +22,7 @@ private slots:
     void tasteDruecktZurueck_data();
     void tasteDruecktZurueck();
     void versionsnummer();
+    void vorlesen();
 };
 
 void TestHilfe::texte_data()
@@ -130,6 +134,29 @@ void TestHilfe::versionsnummer()
     QCOMPARE(Versionstext(0xFFFF0001, 0x00020003), QStringLiteral("65535.1.2.3"));
     // What the build set in its project version.
     QCOMPARE(Versionsnummer(), QStringLiteral(BMI_VERSION));
+}
+
+// A screen reader reads the window's description when it opens: every line of the window, top
+// to bottom; the labels themselves are tied to the window, so that none is read a second time.
+void TestHilfe::vorlesen()
+{
+    Texte_Waehlen(u"DEU"_s);
+    TF_Hilfe hilfe;
+    QList<QLabel *> labels = hilfe.findChildren<QLabel *>();
+    std::ranges::sort(labels, {}, [](const QLabel *label) { return label->y(); });
+
+    const QString beschreibung =
+        QAccessible::queryAccessibleInterface(&hilfe)->text(QAccessible::Description);
+    qsizetype ab = 0;
+    for (QLabel *label : labels) {
+        QVERIFY(!label->text().isEmpty());
+        const qsizetype stelle = beschreibung.indexOf(label->text(), ab);
+        QVERIFY2(stelle >= ab, qPrintable(label->objectName() + u" is not read in its place"_s));
+        ab = stelle + label->text().size();
+        QVERIFY(!QAccessible::queryAccessibleInterface(label)
+                     ->relations(QAccessible::Labelled)
+                     .isEmpty());
+    }
 }
 
 BMI_TEST_MAIN(TestHilfe)

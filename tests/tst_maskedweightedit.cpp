@@ -1,3 +1,4 @@
+#include "accessibleevents.h"
 #include "platform/maskedweightedit.h"
 
 #include <QAction>
@@ -65,6 +66,8 @@ private slots:
     void setWeightText();
     void enteringSelectsAll_data();
     void enteringSelectsAll();
+    void focusIsToldBeforeTheCaret_data();
+    void focusIsToldBeforeTheCaret();
     void typingAsTheWindowOpens_data();
     void typingAsTheWindowOpens();
     void escapeRestoresFocusInText_data();
@@ -76,6 +79,8 @@ private slots:
 
 private:
     bool tabIn();
+    // Moves the focus into the box as WAY does.
+    void enter(Enter way);
 
     std::unique_ptr<QWidget> m_window;
     MaskedWeightEdit *m_box = nullptr;
@@ -351,24 +356,8 @@ void TestMaskedWeightEdit::setWeightText()
     QCOMPARE(m_box->weightText(), expected);
 }
 
-void TestMaskedWeightEdit::enteringSelectsAll_data()
+void TestMaskedWeightEdit::enter(Enter way)
 {
-    QTest::addColumn<Enter>("way");
-    QTest::addColumn<bool>("selectsAll");
-
-    QTest::newRow("tab") << Enter::Tab << true;
-    QTest::newRow("backtab") << Enter::Backtab << true;
-    QTest::newRow("label shortcut") << Enter::Shortcut << true;
-    QTest::newRow("mouse") << Enter::Mouse << false;
-    QTest::newRow("program") << Enter::Other << false;
-}
-
-void TestMaskedWeightEdit::enteringSelectsAll()
-{
-    QFETCH(Enter, way);
-    QFETCH(bool, selectsAll);
-
-    m_box->setWeightText("123,4");
     switch (way) {
     case Enter::Tab:
         QTest::keyClick(m_other, Qt::Key_Tab);
@@ -388,6 +377,27 @@ void TestMaskedWeightEdit::enteringSelectsAll()
         m_box->setCursorPosition(0);
         break;
     }
+}
+
+void TestMaskedWeightEdit::enteringSelectsAll_data()
+{
+    QTest::addColumn<Enter>("way");
+    QTest::addColumn<bool>("selectsAll");
+
+    QTest::newRow("tab") << Enter::Tab << true;
+    QTest::newRow("backtab") << Enter::Backtab << true;
+    QTest::newRow("label shortcut") << Enter::Shortcut << true;
+    QTest::newRow("mouse") << Enter::Mouse << false;
+    QTest::newRow("program") << Enter::Other << false;
+}
+
+void TestMaskedWeightEdit::enteringSelectsAll()
+{
+    QFETCH(Enter, way);
+    QFETCH(bool, selectsAll);
+
+    m_box->setWeightText("123,4");
+    enter(way);
     QVERIFY(m_box->hasFocus());
     QCOMPARE(m_box->hasSelectedText(), selectsAll);
     if (selectsAll) {
@@ -397,6 +407,27 @@ void TestMaskedWeightEdit::enteringSelectsAll()
 
     QTest::keyClicks(m_box, "5");
     QCOMPARE(m_box->weightText(), selectsAll ? QStringLiteral("5  , ") : QStringLiteral("523,4"));
+}
+
+// A screen reader takes the first event after a focus change for where the user went; the box
+// must be announced with its label, not as a caret that moved.
+void TestMaskedWeightEdit::focusIsToldBeforeTheCaret_data()
+{
+    enteringSelectsAll_data();
+}
+
+void TestMaskedWeightEdit::focusIsToldBeforeTheCaret()
+{
+    QFETCH(Enter, way);
+
+    m_box->setWeightText("123,4");
+    const AccessibleEvents told;
+    enter(way);
+
+    QVERIFY(m_box->hasFocus());
+    const QList<AccessibleEvents::Event> ofBox = told.of(m_box);
+    QVERIFY2(!ofBox.isEmpty(), "nothing was told of the box");
+    QCOMPARE(ofBox.front().type, QAccessible::Focus);
 }
 
 void TestMaskedWeightEdit::typingAsTheWindowOpens_data()

@@ -23,8 +23,8 @@ void FittingLabel::setFittedText(const QString &text)
     QFont candidate = font();
     for (int pixels = room.height(); pixels > SmallestPixelSize; --pixels) {
         candidate.setPixelSize(pixels);
-        const QFontMetrics metrics(candidate);
-        if (metrics.horizontalAdvance(text) <= room.width() && metrics.height() <= room.height())
+        // Laid out as the label draws it, which may round a little wider than the advance.
+        if (room.contains(QFontMetrics(candidate).boundingRect(room, int(alignment()), text)))
             break;
     }
     setFont(candidate);

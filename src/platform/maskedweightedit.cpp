@@ -1,5 +1,6 @@
 #include "platform/maskedweightedit.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
@@ -8,6 +9,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QValidator>
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 
 #include <algorithm>
 
@@ -52,6 +56,44 @@ public:
             std::ranges::any_of(text, [](QChar c) { return c.isNumber() && !isAsciiDigit(c); });
         return foreign ? Invalid : Acceptable;
     }
+};
+
+// Holds back what a widget tells assistive technology of its caret and selection while it lives;
+// everything else goes on as usual.
+class CaretUntold {
+public:
+    explicit CaretUntold(const QWidget *widget)
+        : m_outer(QAccessible::installUpdateHandler(pass))
+    {
+        s_widget = widget;
+        s_outer = m_outer;
+    }
+    ~CaretUntold()
+    {
+        QAccessible::installUpdateHandler(m_outer);
+        s_widget = nullptr;
+        s_outer = nullptr;
+    }
+    CaretUntold(const CaretUntold &) = delete;
+    CaretUntold &operator=(const CaretUntold &) = delete;
+
+private:
+    static void pass(QAccessibleEvent *event)
+    {
+        const bool caret = event->type() == QAccessible::TextCaretMoved ||
+                           event->type() == QAccessible::TextSelectionChanged;
+        if (caret && event->object() == s_widget)
+            return;
+        if (s_outer)
+            s_outer(event);
+        else if (QPlatformAccessibility *platform =
+                     QGuiApplicationPrivate::platformIntegration()->accessibility())
+            platform->notifyAccessibilityUpdate(event);
+    }
+
+    static inline const QWidget *s_widget = nullptr;
+    static inline QAccessible::UpdateHandler s_outer = nullptr;
+    QAccessible::UpdateHandler m_outer;
 };
 
 } // namespace
@@ -120,6 +162,10 @@ bool MaskedWeightEdit::event(QEvent *event)
 
 void MaskedWeightEdit::focusInEvent(QFocusEvent *event)
 {
+    // Qt tells assistive technology of the focus only after this event, in which the mask and
+    // the selection move the caret; a screen reader would take that caret for where the user
+    // went and leave out the box's label. It learns the caret and selection with the focus.
+    const CaretUntold untold(this);
     QLineEdit::focusInEvent(event);
     // Coming back from another window or a popup is not a new visit.
     if (!m_entered) {

@@ -3,8 +3,8 @@
 
 Finds the program on the accessibility bus, finds its boxes and buttons by role and name, fills
 the boxes, presses the calculate button through its action, reads the BMI and the category from
-the displays' names, checks that the result went out as events a screen reader listens to,
-erases it and at last presses the quit button. Prints one line per check and ends with status 1
+the displays' names, checks that the result went out as a notification that appears, which a
+screen reader reads out, erases it and at last presses the quit button. Prints one line per check and ends with status 1
 when any of them failed.
 
 Usage: a11y_check.py LANGUAGE WINDOW_ID   (LANGUAGE: DEU or ENG; WINDOW_ID: the main window's
@@ -96,11 +96,6 @@ def name_of(acc):
     return acc.name
 
 
-def description_of(acc):
-    acc.clearCache()
-    return acc.description
-
-
 def text_of(acc):
     acc.clearCache()
     text = acc.queryText()
@@ -170,11 +165,10 @@ def press(button):
 
 
 class EventLog:
-    """Keeps the name and description changes the program sends, with what the source said
-    when asked right then, as a screen reader would ask (Qt 6.4 sends no new text along)."""
+    """Keeps the name changes and appearances the program sends, with the source's name when
+    asked right then, as a screen reader would ask (Qt 6.4 sends no new text along)."""
 
-    KINDS = ("object:property-change:accessible-name",
-             "object:property-change:accessible-description")
+    KINDS = ("object:property-change:accessible-name", "object:state-changed:showing")
 
     def __init__(self):
         self.events = []
@@ -186,8 +180,7 @@ class EventLog:
 
     def record(self, event):
         try:
-            said = (name_of(event.source) if event.type == self.KINDS[0]
-                    else description_of(event.source))
+            said = name_of(event.source)
         except Exception as error:  # the source may be gone already
             said = f"<{type(error).__name__}>"
         self.events.append((event.type, event.source, said))
@@ -272,25 +265,27 @@ def main():
     expected_bmi = f'{texts["result"]} {texts["bmi"]}'
     announcement = f'{expected_bmi}, {texts["category"]}'
     check(f'pressing "{texts["calculate"]}" through its action is accepted', press(calculate))
-    check(f'the BMI display is named "{expected_bmi}"',
-          wait_for(lambda: name_of(bmi) == expected_bmi), repr(name_of(bmi)))
+    # Its caption stands beside it; the display says its value alone.
+    check(f'the BMI display is named "{texts["bmi"]}"',
+          wait_for(lambda: name_of(bmi) == texts["bmi"]), repr(name_of(bmi)))
     category = wait_for(lambda: find(window, (pyatspi.ROLE_LABEL,), texts["category"]))
     check(f'the category display is named "{texts["category"]}"', category is not None,
           "label names: " + repr([name_of(a) for a in by_role(window, (pyatspi.ROLE_LABEL,))]))
-    check(f'the calculate button describes the result as "{announcement}"',
-          description_of(calculate) == announcement, repr(description_of(calculate)))
 
-    name_changed, description_changed = EventLog.KINDS
+    name_changed, appeared = EventLog.KINDS
     check("a name change of the BMI display was sent",
-          wait_for(lambda: log.has(name_changed, bmi, expected_bmi)),
+          wait_for(lambda: log.has(name_changed, bmi, texts["bmi"])),
           repr(log.said(name_changed, bmi)))
     if category is not None:
         check("a name change of the category display was sent",
               wait_for(lambda: log.has(name_changed, category, texts["category"])),
               repr(log.said(name_changed, category)))
-    check("a description change of the calculate button announced the result",
-          wait_for(lambda: log.has(description_changed, calculate, announcement)),
-          repr(log.said(description_changed, calculate)))
+    notifications = by_role(window, (pyatspi.ROLE_NOTIFICATION,))
+    check("the window has one notification", len(notifications) == 1, f"{len(notifications)}")
+    check(f'a notification appeared saying "{announcement}"',
+          bool(notifications) and wait_for(lambda: log.has(appeared, notifications[0], announcement)),
+          repr(notifications and log.said(appeared, notifications[0])))
+    check("the focus stayed in the height box", focused(height))
 
     # Erasing takes the result back out of what is read out.
     check(f'pressing "{texts["erase"]}" through its action is accepted', press(erase))
@@ -299,8 +294,6 @@ def main():
     if category is not None:
         check("the category display has no name any more",
               wait_for(lambda: name_of(category) == ""), repr(name_of(category)))
-    check("the calculate button no longer describes a result",
-          wait_for(lambda: description_of(calculate) == ""), repr(description_of(calculate)))
 
     # The caller sees whether the program then ends as it should.
     quit_button = buttons[texts["quit"]]

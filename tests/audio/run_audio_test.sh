@@ -41,7 +41,6 @@ BYTES_PER_SECOND=$((2 * RATE))
 SINK=bmi_probe
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/bmi-audio.XXXXXX")
-PULSE_PID=
 FEEDER_PID=
 RECORDER_PID=
 
@@ -49,10 +48,8 @@ RECORDER_PID=
 export HOME="$WORK/home"
 export XDG_RUNTIME_DIR="$WORK/runtime"
 mkdir -m 700 "$HOME" "$XDG_RUNTIME_DIR"
-export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse-native"
-export PULSE_CLIENTCONFIG="$WORK/client.conf"
-printf 'autospawn = no\n' >"$PULSE_CLIENTCONFIG"
-unset PULSE_SINK PULSE_SOURCE PULSE_COOKIE
+# shellcheck source=../lib/pulse.sh
+source "$HERE/../lib/pulse.sh"
 # A desktop's X server may name its own sound server; ours are started without one.
 unset DISPLAY
 use_x_screen
@@ -77,32 +74,16 @@ cleanup() {
     stop_case
     stop_pid "$FEEDER_PID"
     FEEDER_PID=
-    stop_pid "$PULSE_PID"
-    PULSE_PID=
+    stop_pulse
     remove_work "${AUDIO_KEEP:-0}"
 }
 on_exit cleanup
 
-server_answers() { alive "$PULSE_PID" && timeout 5 pactl info >/dev/null 2>&1; }
-
-# A server of our own, with no start-up script, no session bus and no display: just a null sink
-# whose monitor is recorded, and a socket in the private runtime folder. Without norewinds the
-# sink rewinds to mix a new stream in early, and its monitor loses that stream's first
-# milliseconds (a 250 ms reference came back as 246 ms).
-start_pulse() {
-    (
-        unset DISPLAY DBUS_SESSION_BUS_ADDRESS
-        exec pulseaudio --system=false --daemonize=no -n --exit-idle-time=-1 --disable-shm=yes \
-            --use-pid-file=no --log-target=stderr \
-            -L "module-null-sink sink_name=$SINK rate=$RATE channels=1 format=s16le norewinds=1" \
-            -L "module-native-protocol-unix socket=$XDG_RUNTIME_DIR/pulse-native auth-anonymous=1"
-    ) >"$WORK/pulseaudio.log" 2>&1 &
-    PULSE_PID=$!
-    if ! poll 20 server_answers; then
-        echo "PulseAudio did not start:"
-        sed 's/^/    /' "$WORK/pulseaudio.log"
-        return 1
-    fi
+# A null sink whose monitor is recorded. Without norewinds the sink rewinds to mix a new stream
+# in early, and its monitor loses that stream's first milliseconds (a 250 ms reference came back
+# as 246 ms).
+start_sound() {
+    start_pulse "sink_name=$SINK rate=$RATE channels=1 format=s16le norewinds=1" || return 1
     # The monitor delivers only while the sink plays something; a silent stream keeps it
     # running, so the recording has no holes and its time is real time.
     pacat --playback --raw "${PCM_FORMAT[@]}" --latency-msec=20 --device="$SINK" --stream-name=silence \
@@ -201,7 +182,7 @@ case2_small_screen_notice() {
         --frequency $NOTICE_HZ --duration-ms $TONE_MS --tolerance-ms $TOLERANCE_MS
 }
 
-start_pulse || abort_run "the sound server did not start"
+start_sound || abort_run "the sound server did not start"
 run_case case0_recording_is_faithful
 run_case case1_rejected_entry
 run_case case2_small_screen_notice

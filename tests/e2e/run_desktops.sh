@@ -24,12 +24,9 @@ begin_x_run desktops "$@"
 export HOME="$WORK/home"
 mkdir -p "$HOME"
 
-WM_PID=
-
 stop_case() {
     stop_app
-    stop_pid "$WM_PID"
-    WM_PID=
+    stop_wm
     stop_xvfb
 }
 
@@ -46,14 +43,6 @@ HELP_PLACE=(1231 367)
 # ---------------------------------------------------------------------------------------------
 # Helpers
 
-wm_running() { xprops -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-
-start_wm() {
-    openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
-    WM_PID=$!
-    poll 15 wm_running
-}
-
 # The window manager has framed window ID.
 framed() { xprops -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '= [0-9]'; }
 
@@ -66,6 +55,17 @@ not_skipping_taskbar() { ! property "$1" _NET_WM_STATE | grep -q 'SKIP_TASKBAR\|
 # Windows gives a window with an owner no taskbar button of its own; Wine tells the window
 # manager so with this state. Under X a transient window is left out of the taskbar anyway.
 owned_on_windows() { [[ -z ${E2E_WINE:-} ]] || property "$1" _NET_WM_STATE | grep -q 'SKIP_TASKBAR'; }
+
+# Window ID asks for no attention: neither the window manager's state nor the window's own
+# urgency hint (bit 8 of WM_HINTS' flags) says so.
+not_urgent() {
+    local flags
+    # shellcheck disable=SC2016 # xprop's own format
+    flags=$(xprops -id "$1" -f WM_HINTS 32i '$0\n' WM_HINTS 2>/dev/null) || flags=0
+    flags=${flags##*)}
+    [[ $flags =~ ^[0-9]+$ ]] || flags=0
+    ! property "$1" _NET_WM_STATE | grep -q DEMANDS_ATTENTION && ((!(flags & 256)))
+}
 
 # WIN_* is at X,Y.
 placed_at() { ((WIN_X == $1 && WIN_Y == $2)); }
@@ -175,7 +175,22 @@ under_window_manager() {
         check "$size: the message box has no taskbar button of its own" owned_on_windows "$box"
         xdo key "$key"
         check "$size: $key closes the message box" poll 10 window_gone "$box"
+        check "$size: the main window asks for no attention" not_urgent "$MAIN"
     done
+    # Erased, the weight is refused and then the empty height gets an error report; OK goes on.
+    click "$MAIN" "${CLEAR_AT[@]}"
+    calculate
+    local report
+    if box=$(wait_window "^$NOTICE_TITLE\$" 15 "$seen") && poll 10 focused_on "$box" &&
+        xdo key Return && report=$(wait_window "^$NOTICE_TITLE\$" 15 "$seen $box"); then
+        check "$size: the error report has the keyboard" poll 10 focused_on "$report"
+        check "$size: the main window asks for no attention under the report" not_urgent "$MAIN"
+        xdo key Return
+        check "$size: OK closes the error report" poll 10 window_gone "$report"
+        check "$size: the main window asks for no attention after it" not_urgent "$MAIN"
+    else
+        fail "$size: no weight message and error report after Erase"
+    fi
     # The calculate button has the focus since its click.
     check "$size: the main window has the keyboard again" poll 10 focused_on "$MAIN"
     press_tab $((TABS_TO_QUIT - TABS_TO_CALCULATE))

@@ -1,0 +1,89 @@
+# A session bus of the script's own and the AT-SPI accessibility bus on it, as a desktop gives a
+# screen reader and the programs it reads. Source it after xsession.sh; it keeps BUS_PID,
+# LAUNCHER_PID and DBUS_SESSION_BUS_ADDRESS.
+# shellcheck shell=bash disable=SC2034 # the variables are for the scripts that source this
+
+BUS_PID=
+LAUNCHER_PID=
+ATSPI_PACKAGES='dbus, at-spi2-core'
+
+for LAUNCHER in /usr/libexec/at-spi-bus-launcher /usr/lib/at-spi2-core/at-spi-bus-launcher ''; do
+    [[ -x $LAUNCHER ]] && break
+done
+
+# Prints what is missing of the buses' tools; fails when all are there.
+atspi_tools_missing() {
+    missing_tool dbus-daemon dbus-send && return 0
+    [[ -z $LAUNCHER ]] && echo at-spi-bus-launcher
+}
+
+show_log() {
+    if [[ -s $1 ]]; then
+        sed 's/^/    /' "$1"
+    fi
+}
+
+bus_ready() { line_written "$1" && alive "$BUS_PID"; }
+
+# A session bus of our own, so that nothing of the caller's desktop answers.
+start_session_bus() {
+    local addrfile="$WORK/bus.address"
+    unset DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS
+    : >"$addrfile"
+    dbus-daemon --session --nofork --nopidfile --address="unix:path=$WORK/session-bus" \
+        --print-address=3 3>"$addrfile" >"$WORK/session-bus.log" 2>&1 &
+    BUS_PID=$!
+    if ! poll 30 bus_ready "$addrfile"; then
+        echo "the session bus did not start:"
+        show_log "$WORK/session-bus.log"
+        return 1
+    fi
+    DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$addrfile")
+    export DBUS_SESSION_BUS_ADDRESS
+}
+
+a11y_bus_owned() {
+    timeout 10 dbus-send --session --print-reply --dest=org.freedesktop.DBus \
+        /org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus \
+        2>/dev/null | grep -q 'boolean true'
+}
+
+# Started before the program, which asks the session bus where the accessibility bus is.
+start_a11y_bus() {
+    "$LAUNCHER" --launch-immediately >"$WORK/at-spi-bus-launcher.log" 2>&1 &
+    LAUNCHER_PID=$!
+    if ! poll 30 a11y_bus_owned; then
+        echo "the AT-SPI bus launcher did not come up:"
+        show_log "$WORK/at-spi-bus-launcher.log"
+        return 1
+    fi
+}
+
+# Both buses, for everything the script starts after.
+start_buses() { start_session_bus && start_a11y_bus; }
+
+# The registry is started on the accessibility bus for the first client, but not as a child of
+# anything here; the bus knows its process.
+stop_registry() {
+    [[ -n $LAUNCHER_PID ]] || return 0
+    local address pid
+    address=$(timeout 10 dbus-send --session --print-reply=literal --dest=org.a11y.Bus \
+        /org/a11y/bus org.a11y.Bus.GetAddress 2>/dev/null) || return 0
+    pid=$(timeout 10 dbus-send --bus="${address//[[:space:]]/}" --print-reply=literal \
+        --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.GetConnectionUnixProcessID string:org.a11y.atspi.Registry \
+        2>/dev/null) || return 0
+    pid=${pid##* }
+    [[ $pid =~ ^[0-9]+$ ]] || return 0
+    kill "$pid" 2>/dev/null || return 0
+    poll 5 ended "$pid" || kill -KILL "$pid" 2>/dev/null || true
+}
+
+# Ends the buses, the registry first while the bus can still name it.
+stop_buses() {
+    stop_registry
+    stop_tree "$LAUNCHER_PID"
+    stop_tree "$BUS_PID"
+    LAUNCHER_PID=
+    BUS_PID=
+}
