@@ -6,6 +6,7 @@
 #include "platform/maskedweightedit.h"
 #include "platform/messagedialog.h"
 #include "platform/numberconversion.h"
+#include "platform/processstate.h"
 #include "platform/screen.h"
 #include "platform/shutdownflag.h"
 #include "u_hilfe.h"
@@ -28,8 +29,10 @@ bool Fehler_Groesse = false;
 bool Fehler_Alter = false;
 bool Fehler_Geschlecht = false;
 
-void Eingaben_Zuruecksetzen()
-{
+namespace {
+
+// The entries and flags as the process starts with them.
+const platform::ProcessState::Registration Eingabenzustand{[] {
     Gewicht = 0;
     Groesse = 0;
     Alter = 0;
@@ -39,7 +42,9 @@ void Eingaben_Zuruecksetzen()
     Fehler_Groesse = false;
     Fehler_Alter = false;
     Fehler_Geschlecht = false;
-}
+}};
+
+} // namespace
 
 bool Eingabefehler()
 {
@@ -81,13 +86,6 @@ QFont Arial(int pixel, bool fett = false)
     return Schrift(QStringLiteral("Arial"), pixel, fett);
 }
 
-// Indexed by Kategoriename.
-constexpr QString TTexte::*Kategorietexte[] = {
-    &TTexte::Txt_Kat1, &TTexte::Txt_Kat2, &TTexte::Txt_Kat3, &TTexte::Txt_Kat4, &TTexte::Txt_Kat5,
-    &TTexte::Txt_Kat6, &TTexte::Txt_Kat7, &TTexte::Txt_Kat8, &TTexte::Txt_Kat9,
-};
-static_assert(std::size(Kategorietexte) == std::size_t(Kategoriename::Txt_Kat9) + 1);
-
 void SetzeBeschriftung(QWidget *w, const QString &text)
 {
     if (auto *label = qobject_cast<QLabel *>(w))
@@ -97,12 +95,6 @@ void SetzeBeschriftung(QWidget *w, const QString &text)
 }
 
 } // namespace
-
-QString KategorieText(Kategorie kategorie)
-{
-    const std::optional<Kategoriename> name = KategorieName(kategorie);
-    return name ? Texte.*Kategorietexte[std::size_t(*name)] : QString();
-}
 
 TF_RazaZAZ::TF_RazaZAZ(QWidget *parent)
     : QWidget(parent)

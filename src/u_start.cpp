@@ -5,6 +5,7 @@
 #include "platform/inifile.h"
 #include "platform/messagedialog.h"
 #include "platform/numberconversion.h"
+#include "platform/processstate.h"
 #include "platform/screen.h"
 #include "platform/shutdownflag.h"
 #include "platform/tonedevice.h"
@@ -21,25 +22,17 @@ TTexte Texte;
 
 qint32 Bildschirm_Breite = 0;
 qint32 Bildschirm_Hoehe = 0;
-qint32 Fenster_Breit = 0;
-qint32 Fenster_Hoehe = 0;
-qint32 Fenster_Links = 0;
-qint32 Fenster_Oben = 0;
-QString Sprache;
+TStartwerte Startwerte;
 
-void Startwerte_Zuruecksetzen()
-{
+namespace {
+
+// The text table and the start values as the process starts with them.
+const platform::ProcessState::Registration Startzustand{[] {
     Texte = TTexte{};
     Bildschirm_Breite = 0;
     Bildschirm_Hoehe = 0;
-    Fenster_Breit = 0;
-    Fenster_Hoehe = 0;
-    Fenster_Links = 0;
-    Fenster_Oben = 0;
-    Sprache.clear();
-}
-
-namespace {
+    Startwerte = TStartwerte{};
+}};
 
 struct Texteintrag {
     QString TTexte::*eintrag;
@@ -185,16 +178,10 @@ bool Programm_Start()
     }
 
     platform::IniFile ini(Einstellungsdatei);
-    const TStartwerte werte =
-        Einstellungen_Fortschreiben(ini, QSize(Bildschirm_Breite, Bildschirm_Hoehe));
-    Fenster_Breit = werte.Fenster_Breit;
-    Fenster_Hoehe = werte.Fenster_Hoehe;
-    Fenster_Links = werte.Fenster_Links;
-    Fenster_Oben = werte.Fenster_Oben;
-    Sprache = werte.Sprache;
+    Startwerte = Einstellungen_Fortschreiben(ini, QSize(Bildschirm_Breite, Bildschirm_Hoehe));
 
-    Texte_Waehlen(Sprache);
-    platform::ToolkitTexts::follow(Werkzeugsprache(Sprache));
+    Texte_Waehlen(Startwerte.Sprache);
+    platform::ToolkitTexts::follow(Werkzeugsprache(Startwerte.Sprache));
     return true;
 }
 

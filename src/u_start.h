@@ -42,14 +42,9 @@ extern TTexte Texte;
 // as written); any other code leaves the table as it is.
 void Texte_Waehlen(const QString &Sprache);
 
-// Start values, taken once by Programm_Start.
+// The screen size, taken once by Programm_Start.
 extern qint32 Bildschirm_Breite;
 extern qint32 Bildschirm_Hoehe;
-extern qint32 Fenster_Breit;
-extern qint32 Fenster_Hoehe;
-extern qint32 Fenster_Links;
-extern qint32 Fenster_Oben;
-extern QString Sprache;
 
 namespace platform {
 class IniFile;
@@ -67,6 +62,9 @@ struct TStartwerte {
     friend bool operator==(const TStartwerte &, const TStartwerte &) = default;
 };
 
+// The start values, taken once by Programm_Start.
+extern TStartwerte Startwerte;
+
 // Start-up's turn with the settings file: reads the window values, writes them back after
 // the screen size, then reads the language. A file without a language gets the desktop's, as
 // on a first start; a file that cannot be read is left as it is and counts as one without.
@@ -74,9 +72,6 @@ TStartwerte Einstellungen_Fortschreiben(platform::IniFile &Datei, const QSize &B
 
 // "DEU" when the desktop shows its texts in German, "ENG" otherwise.
 QString Desktopsprache();
-
-// Puts the text table and the start values back as the process starts with them.
-void Startwerte_Zuruecksetzen();
 
 // Checks the screen, carries bmi.ini forward and chooses the texts. False
 // only when the screen is too small; the program must then end.

@@ -17,21 +17,25 @@
 
 #include <cmath>
 
-// The process-wide state as a fresh start in German with a decimal comma
-// leaves it, so that each test of a window starts from the same place.
-inline void resetProgramState()
-{
-    resetPlatformHooks();
-    Startwerte_Zuruecksetzen();
-    Eingaben_Zuruecksetzen();
-    Texte_Waehlen(QStringLiteral("DEU"));
-}
+// The text table a suite of the program starts each test with.
+enum class Textwahl {
+    Deutsch,  // as the windows are read in most tests
+    OhneTexte // as start-up finds it before it chooses
+};
 
-// The base of every suite that meets the program: the reset before each test function covers
-// the program's state too.
+// The base of every suite that meets the program: the fixture's reset, which covers the
+// program's state too, then the text table the suite starts from.
 class ProgramFixture : public TestFixture {
 protected:
-    void resetState() override { resetProgramState(); }
+    virtual Textwahl texte() const { return Textwahl::Deutsch; }
+
+private:
+    void resetState() override
+    {
+        TestFixture::resetState();
+        if (texte() == Textwahl::Deutsch)
+            Texte_Waehlen(QStringLiteral("DEU"));
+    }
 };
 
 // Whether text is measured as the user sees it. The Windows build's suites run on Qt's offscreen
@@ -269,7 +273,3 @@ inline void languageRows()
     QTest::newRow("German") << QStringLiteral("DEU");
     QTest::newRow("English") << QStringLiteral("ENG");
 }
-
-// A program suite runs on the program's fixture.
-#undef BMI_TEST_MAIN
-#define BMI_TEST_MAIN(TestClass) BMI_TEST_MAIN_ON(TestClass, ProgramFixture)

@@ -49,7 +49,8 @@ class TestBewertung : public ProgramFixture {
     Q_OBJECT
 
 protected:
-    void prepare() override;
+    // No text chosen yet, so that a name read before choosing shows up empty.
+    Textwahl texte() const override { return Textwahl::OhneTexte; }
 
 private slots:
     void einstufen_data();
@@ -64,12 +65,6 @@ private slots:
     void berechnen();
     void berechnenZeigtEineStelle();
 };
-
-void TestBewertung::prepare()
-{
-    // No text chosen yet, so that a name read before choosing shows up empty.
-    Texte = TTexte{};
-}
 
 void TestBewertung::einstufen_data()
 {

@@ -290,6 +290,8 @@ class TestSettingsFaults : public ProgramFixture {
     Q_OBJECT
 
 protected:
+    // Start-up chooses the texts itself, and a file without a language chooses none.
+    Textwahl texte() const override { return Textwahl::OhneTexte; }
     void prepare() override;
     void tidyUp() override;
 
@@ -315,8 +317,6 @@ private:
 
 void TestSettingsFaults::prepare()
 {
-    // Start-up chooses the texts itself, and a file without a language chooses none.
-    Texte = TTexte{};
     m_log.clear();
     platform::Screen::overridePrimarySize(QSize(1280, 1024));
     m_folder = std::make_unique<WorkingFolder>();
@@ -365,7 +365,9 @@ void TestSettingsFaults::startQuietly(const QList<int> &window, const QString &t
 
     platform::IniFile::setBeforeSaveHook(nullptr);
     QCOMPARE(m_log, Protokoll{});
-    QCOMPARE((QList<int>{Fenster_Breit, Fenster_Hoehe, Fenster_Links, Fenster_Oben}), window);
+    QCOMPARE((QList<int>{Startwerte.Fenster_Breit, Startwerte.Fenster_Hoehe,
+                         Startwerte.Fenster_Links, Startwerte.Fenster_Oben}),
+             window);
     QCOMPARE(Bildschirm_Breite, 1280);
     QCOMPARE(Bildschirm_Hoehe, 1024);
     QCOMPARE(Texte.Txt_Titel, title);

@@ -1,3 +1,5 @@
+#include "platformhelpers.h"
+
 #include "platform/sinegenerator.h"
 #include "platform/tonedevice.h"
 
@@ -54,12 +56,10 @@ public:
 
 } // namespace
 
-class TestTone : public QObject {
+class TestTone : public TestFixture {
     Q_OBJECT
 
 private slots:
-    void cleanup();
-
     void generatorFrequencyAndAmplitude_data();
     void generatorFrequencyAndAmplitude();
     void generatorContinuesAcrossReads_data();
@@ -78,11 +78,6 @@ private slots:
     void waveLoopJoinsSeamlessly();
 #endif
 };
-
-void TestTone::cleanup()
-{
-    ToneDevice::setCurrent(nullptr);
-}
 
 void TestTone::generatorFrequencyAndAmplitude_data()
 {
@@ -280,5 +275,5 @@ void TestTone::waveLoopJoinsSeamlessly()
 }
 #endif
 
-QTEST_MAIN(TestTone)
+BMI_TEST_MAIN(TestTone)
 #include "tst_tone.moc"

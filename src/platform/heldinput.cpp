@@ -44,6 +44,19 @@ HeldInput &HeldInput::instance()
     return held;
 }
 
+const ProcessState::Registration HeldInput::freshState{[] {
+    instance().forgetAll();
+}};
+
+void HeldInput::forgetAll()
+{
+    if (m_holds > 0 && QCoreApplication::instance())
+        QCoreApplication::instance()->removeEventFilter(this);
+    m_handlers = 0;
+    m_holds = 0;
+    m_held.clear();
+}
+
 HeldInput::Handler::Handler()
 {
     ++instance().m_handlers;

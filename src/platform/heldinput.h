@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/processstate.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -44,6 +46,9 @@ private:
     HeldInput() = default;
     static HeldInput &instance();
     void releaseWhenIdle();
+    // Nothing running, nothing held, no filter installed.
+    void forgetAll();
+    static const ProcessState::Registration freshState;
 
     int m_handlers = 0;
     int m_holds = 0;
