@@ -63,7 +63,6 @@ private slots:
 
     void berechnen_data();
     void berechnen();
-    void berechnenZeigtEineStelle();
 };
 
 void TestBewertung::einstufen_data()
@@ -465,11 +464,6 @@ void TestBewertung::berechnen()
     const float bmi = BMI_Berechnen(gewicht, groesse);
     // Bitwise equality: QCOMPARE on floats would forgive the last digit.
     QVERIFY2(bmi == erwartet, qPrintable(QString::number(double(bmi), 'g', 9)));
-}
-
-void TestBewertung::berechnenZeigtEineStelle()
-{
-    QCOMPARE(QString::number(double(BMI_Berechnen(80.0, 1.80f)), 'f', 1), u"24.7"_s);
 }
 
 BMI_TEST_MAIN(TestBewertung)

@@ -70,9 +70,9 @@ private slots:
 
     void currentDeviceCanBeReplaced();
 
-    void audioDeviceStartsAndStopsRepeatedly_data();
-    void audioDeviceStartsAndStopsRepeatedly();
-    void audioDeviceRestartsWithNewFrequency();
+    void audioDeviceSurvivesRepeatedStarts_data();
+    void audioDeviceSurvivesRepeatedStarts();
+    void audioDeviceSurvivesRestarts();
 #ifdef Q_OS_WIN
     void waveLoopJoinsSeamlessly_data();
     void waveLoopJoinsSeamlessly();
@@ -200,7 +200,7 @@ void TestTone::currentDeviceCanBeReplaced()
     QCOMPARE(&ToneDevice::current(), &original);
 }
 
-void TestTone::audioDeviceStartsAndStopsRepeatedly_data()
+void TestTone::audioDeviceSurvivesRepeatedStarts_data()
 {
     QTest::addColumn<int>("frequency");
     QTest::addColumn<int>("durationMs");
@@ -214,7 +214,10 @@ void TestTone::audioDeviceStartsAndStopsRepeatedly_data()
     QTest::newRow("no frequency") << 0 << 250;
 }
 
-void TestTone::audioDeviceStartsAndStopsRepeatedly()
+// The device reports nothing back, and the machine that runs this may have no audio output at
+// all; what it plays is recorded from the sound server by the tests under tests/audio. Here
+// only a crash, a hang or a sanitizer's report fails.
+void TestTone::audioDeviceSurvivesRepeatedStarts()
 {
     QFETCH(int, frequency);
     QFETCH(int, durationMs);
@@ -229,7 +232,8 @@ void TestTone::audioDeviceStartsAndStopsRepeatedly()
     device.stop();
 }
 
-void TestTone::audioDeviceRestartsWithNewFrequency()
+// As above, only a crash, a hang or a sanitizer's report fails.
+void TestTone::audioDeviceSurvivesRestarts()
 {
     NativeToneDevice device;
     device.start(1000, 250);

@@ -62,9 +62,9 @@ const QByteArray Utf8Mark("\xEF\xBB\xBF");
 const QByteArray Utf16LittleEndianMark("\xFF\xFE");
 const QByteArray Utf16BigEndianMark("\xFE\xFF");
 
-std::function<void()> &beforeSaveHook()
+std::function<void(const QString &)> &beforeSaveHook()
 {
-    static std::function<void()> hook;
+    static std::function<void(const QString &)> hook;
     return hook;
 }
 
@@ -74,7 +74,7 @@ const ProcessState::Registration noHook{[] {
 
 } // namespace
 
-void IniFile::setBeforeSaveHook(std::function<void()> hook)
+void IniFile::setBeforeSaveHook(std::function<void(const QString &)> hook)
 {
     beforeSaveHook() = std::move(hook);
 }
@@ -144,6 +144,8 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
     if (!recorded)
         m_writes.append(write);
 
+    if (const std::function<void(const QString &)> &hook = beforeSaveHook())
+        hook(key);
     return save();
 }
 
@@ -283,9 +285,6 @@ QByteArray IniFile::render() const
 
 bool IniFile::save()
 {
-    if (const std::function<void()> &hook = beforeSaveHook())
-        hook();
-
     const QFileInfo info(m_path);
     QString target = info.absoluteFilePath();
     std::optional<QByteArray> onDisk;
