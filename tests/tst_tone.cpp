@@ -43,17 +43,6 @@ int risingZeroCrossings(const QList<qint16> &samples)
     return crossings;
 }
 
-class RecordingToneDevice : public ToneDevice {
-public:
-    void start(quint16 frequencyHz, qint32 durationMs) override
-    {
-        calls.append(u"%1 Hz %2 ms"_s.arg(frequencyHz).arg(durationMs));
-    }
-    void stop() override { calls.append(QStringLiteral("stop")); }
-
-    QStringList calls;
-};
-
 } // namespace
 
 class TestTone : public TestFixture {
@@ -187,16 +176,19 @@ void TestTone::currentDeviceCanBeReplaced()
     ToneDevice &original = ToneDevice::current();
     QCOMPARE(&ToneDevice::current(), &original);
 
-    RecordingToneDevice fake;
-    ToneDevice::setCurrent(&fake);
-    ToneDevice::current().start(1000, 250);
-    ToneDevice::current().stop();
-    ToneDevice::current().start(880, 100);
-    ToneDevice::current().stop();
-    QCOMPARE(fake.calls,
-             QStringList({u"1000 Hz 250 ms"_s, u"stop"_s, u"880 Hz 100 ms"_s, u"stop"_s}));
-
-    ToneDevice::setCurrent(nullptr);
+    Protokoll log;
+    {
+        RecordingTone fake(log);
+        QCOMPARE(&ToneDevice::current(), &fake);
+        ToneDevice::current().start(1000, 250);
+        QVERIFY(fake.playing());
+        ToneDevice::current().stop();
+        QVERIFY(!fake.playing());
+        ToneDevice::current().start(880, 100);
+        ToneDevice::current().stop();
+    }
+    QCOMPARE(log, Protokoll({u"tone 1000 Hz 250 ms"_s, u"tone 880 Hz 100 ms"_s}));
+    // Gone, the recorder hands back the default device.
     QCOMPARE(&ToneDevice::current(), &original);
 }
 
