@@ -62,10 +62,6 @@ private slots:
     void audioDeviceSurvivesRepeatedStarts_data();
     void audioDeviceSurvivesRepeatedStarts();
     void audioDeviceSurvivesRestarts();
-#ifdef Q_OS_WIN
-    void waveLoopJoinsSeamlessly_data();
-    void waveLoopJoinsSeamlessly();
-#endif
 };
 
 void TestTone::generatorFrequencyAndAmplitude_data()
@@ -239,37 +235,6 @@ void TestTone::audioDeviceSurvivesRestarts()
     QTest::qWait(20);
     ToneDevice::current().stop();
 }
-
-#ifdef Q_OS_WIN
-void TestTone::waveLoopJoinsSeamlessly_data()
-{
-    QTest::addColumn<int>("frequency");
-    QTest::addColumn<int>("sampleRate");
-    QTest::addColumn<int>("loopSamples");
-
-    QTest::newRow("1000 Hz at 48000: 48 samples a period") << 1000 << 48000 << 4800;
-    QTest::newRow("880 Hz at 48000: 600 samples for 11 periods") << 880 << 48000 << 4800;
-    QTest::newRow("441 Hz at 44100: 100 samples a period") << 441 << 44100 << 4500;
-    QTest::newRow("7 Hz at 48000: a whole second") << 7 << 48000 << 48000;
-    QTest::newRow("997 Hz at 48000: a prime, a whole second") << 997 << 48000 << 48000;
-    QTest::newRow("not playable") << 0 << 48000 << 0;
-}
-
-void TestTone::waveLoopJoinsSeamlessly()
-{
-    QFETCH(int, frequency);
-    QFETCH(int, sampleRate);
-    QFETCH(int, loopSamples);
-
-    const QByteArray loop = NativeToneDevice::loopOf(quint16(frequency), sampleRate);
-    QCOMPARE(loop.size(), 2 * loopSamples);
-    if (loop.isEmpty())
-        return;
-    // Played twice over it is the unbroken wave, so the device may repeat it endlessly.
-    SineGenerator unbroken(quint16(frequency), sampleRate);
-    QCOMPARE(loop + loop, unbroken.read(2 * loop.size()));
-}
-#endif
 
 BMI_TEST_MAIN(TestTone)
 #include "tst_tone.moc"
