@@ -68,7 +68,8 @@ Kategorie Einordnen(float BMI, const Baender &baender)
     return baender.kategorien[band];
 }
 
-std::optional<Kategorie> Kind(float BMI, qint32 Alter, std::span<const Kindergrenzen> tabelle)
+std::optional<Kategorie> KategorieAusKindertabelle(float BMI, qint32 Alter,
+                                                   std::span<const Kindergrenzen> tabelle)
 {
     if (Alter < JuengstesKind || Alter > AeltestesKind)
         return std::nullopt;
@@ -84,7 +85,7 @@ std::optional<Kategorie> Einstufen(float BMI, qint32 Alter, QChar Geschlecht)
         return std::nullopt;
     if (Alter > AeltestesKind)
         return Einordnen(BMI, {weiblich ? GrenzenFrauen : GrenzenMaenner, KategorienErwachsene});
-    return Kind(BMI, Alter, weiblich ? GrenzenMaedchen : GrenzenJungen);
+    return KategorieAusKindertabelle(BMI, Alter, weiblich ? GrenzenMaedchen : GrenzenJungen);
 }
 
 bool IstKategorie(Kategorie kategorie)

@@ -134,13 +134,13 @@ TF_RazaZAZ::TF_RazaZAZ(QWidget *parent)
             ErrorReport::guard(this, &TF_RazaZAZ::MaE_GewichtExit));
 
     platform::Screen::placeWindow(this, Entwurf::FensterPlatz);
-    TafelnLesbar();
+    TafelnTextfarbeSetzen();
     FormCreate();
 }
 
 // The title and request panels are disabled as designed, yet their text reads as the window's
 // own, in the desktop's colours, not greyed out.
-void TF_RazaZAZ::TafelnLesbar()
+void TF_RazaZAZ::TafelnTextfarbeSetzen()
 {
     const QColor text = palette().color(QPalette::Active, QPalette::WindowText);
     for (QLabel *tafel : {Pan_Titel, Pan_Anfrage}) {
@@ -154,7 +154,7 @@ void TF_RazaZAZ::changeEvent(QEvent *event)
 {
     // The desktop's colour scheme changed.
     if (event->type() == QEvent::PaletteChange)
-        TafelnLesbar();
+        TafelnTextfarbeSetzen();
     QWidget::changeEvent(event);
 }
 

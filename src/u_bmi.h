@@ -38,7 +38,7 @@ protected:
 
 private:
     void FormCreate();
-    void TafelnLesbar();
+    void TafelnTextfarbeSetzen();
     void MaE_GewichtExit();
     void MaE_GewichtCheck();
     void Ted_GroesseCheck();

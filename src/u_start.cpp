@@ -231,7 +231,7 @@ void Warten(qint32 Dauer)
     uhr.start();
     // The user's keys and clicks wait with the program, so that no handler runs inside the one
     // that waits; they are handled once it has finished.
-    const platform::HeldInput::Hold eingabenWarten;
+    const platform::HeldInput::HoldInput eingabenWarten;
 
     // Sleeps in the event loop until the next event or the deadline instead
     // of polling, so a tone does not keep a core busy.

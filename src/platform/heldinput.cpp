@@ -57,25 +57,25 @@ void HeldInput::forgetAll()
     m_held.clear();
 }
 
-HeldInput::Handler::Handler()
+HeldInput::RunningHandler::RunningHandler()
 {
     ++instance().m_handlers;
 }
 
-HeldInput::Handler::~Handler()
+HeldInput::RunningHandler::~RunningHandler()
 {
     --instance().m_handlers;
     instance().releaseWhenIdle();
 }
 
-HeldInput::Hold::Hold()
+HeldInput::HoldInput::HoldInput()
 {
     HeldInput &held = instance();
     if (held.m_holds++ == 0 && QCoreApplication::instance())
         QCoreApplication::instance()->installEventFilter(&held);
 }
 
-HeldInput::Hold::~Hold()
+HeldInput::HoldInput::~HoldInput()
 {
     HeldInput &held = instance();
     if (--held.m_holds == 0 && QCoreApplication::instance())
