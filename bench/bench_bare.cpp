@@ -2,6 +2,10 @@
 // same kinds of widgets, captions and fonts, ended right after its first
 // paint. Nothing of the program is linked. "--idle MS" measures the window
 // at rest instead, as bench_startup does.
+//
+// The places and sizes are those of resources/u_bmi.ui, written out here: the form names the
+// platform layer's own widget classes, and building it would link them into the floor the
+// program is measured against.
 #include "firstpaint.h"
 #include "measure.h"
 

@@ -1,4 +1,4 @@
-// The program's own start sequence, as in src/main.cpp, ended right after
+// The program's own start sequence, the one src/main.cpp runs, ended right after
 // the main window's first paint. An optional first argument measures
 // something else once the window is up:
 //   --maps       prints the audio libraries loaded at first paint and after a tone
@@ -8,9 +8,7 @@
 #include "firstpaint.h"
 #include "measure.h"
 
-#include "platform/application.h"
 #include "platform/tonedevice.h"
-#include "platform/windowicon.h"
 #include "u_bmi.h"
 #include "u_start.h"
 
@@ -69,36 +67,24 @@ Afterwards afterFirstPaint(int argc, char *argv[])
     };
 }
 
-// Out of line, so that callgrind tells the icon's cost from the rest of the start.
-[[gnu::noinline]] QIcon startIcon()
-{
-    return platform::windowIcon();
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
 {
     const Afterwards then = afterFirstPaint(argc, argv);
 
-    QCoreApplication::setApplicationName(QStringLiteral("BMI"));
-    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
-        Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
-
-    platform::Application app(argc, argv);
-    QApplication::setWindowIcon(startIcon());
-
+    bool shown = false;
+    const int status = Programm_Ausfuehren(argc, argv, [&then, &shown](TF_RazaZAZ &window) {
+        shown = true;
+        new FirstPaint(&window, [&then, &window] {
+            then(&window);
+            QCoreApplication::quit();
+        });
+    });
     // A refused start would measure the notice, not the window.
-    if (!Programm_Start()) {
+    if (!shown) {
         std::fprintf(stderr, "bench_startup: the start was refused (screen too small?)\n");
         return 2;
     }
-
-    TF_RazaZAZ F_RazaZAZ;
-    new FirstPaint(&F_RazaZAZ, [&then, &F_RazaZAZ] {
-        then(&F_RazaZAZ);
-        QCoreApplication::quit();
-    });
-    F_RazaZAZ.show();
-    return app.exec();
+    return status;
 }

@@ -1,25 +1,28 @@
 #include "bewertung.h"
 
+#include "u_start.h"
+
 #include <array>
 #include <span>
 
 namespace {
 
+// Colour and the text table's entry that names it, for categories 1 to 9.
 struct KategorieDaten {
     platform::Farbe farbe;
-    Kategoriename name;
+    QString TTexte::*name;
 };
 
 const std::array<KategorieDaten, 9> Kategorien = {{
-    {0x0000FF, Kategoriename::Txt_Kat1},
-    {0x6675FF, Kategoriename::Txt_Kat2},
-    {0xB4E0C6, Kategoriename::Txt_Kat3},
-    {0x00FFFF, Kategoriename::Txt_Kat4},
-    {0x0000FF, Kategoriename::Txt_Kat5},
-    {0x717175, Kategoriename::Txt_Kat6},
-    {0x6675FF, Kategoriename::Txt_Kat7},
-    {0x5050FF, Kategoriename::Txt_Kat8},
-    {0x0000FF, Kategoriename::Txt_Kat9},
+    {0x0000FF, &TTexte::Txt_Kat1},
+    {0x6675FF, &TTexte::Txt_Kat2},
+    {0xB4E0C6, &TTexte::Txt_Kat3},
+    {0x00FFFF, &TTexte::Txt_Kat4},
+    {0x0000FF, &TTexte::Txt_Kat5},
+    {0x717175, &TTexte::Txt_Kat6},
+    {0x6675FF, &TTexte::Txt_Kat7},
+    {0x5050FF, &TTexte::Txt_Kat8},
+    {0x0000FF, &TTexte::Txt_Kat9},
 }};
 
 // Each band holds the values from its lower bound up to, not including, the
@@ -65,64 +68,24 @@ Kategorie Einordnen(float BMI, const Baender &baender)
     return baender.kategorien[band];
 }
 
-std::optional<Kategorie> Kind(float BMI, qint32 Alter, std::span<const Kindergrenzen> tabelle)
+std::optional<Kategorie> KategorieAusKindertabelle(float BMI, qint32 Alter,
+                                                   std::span<const Kindergrenzen> tabelle)
 {
     if (Alter < JuengstesKind || Alter > AeltestesKind)
         return std::nullopt;
     return Einordnen(BMI, {tabelle[std::size_t(Alter - JuengstesKind)], KategorienKinder});
 }
 
-enum class Tabelle { Erwachsene, Maedchen, Jungen, Keine };
-
-bool Weiblich(QChar Geschlecht)
-{
-    return Geschlecht == u'w' || Geschlecht == u'f';
-}
-
-Tabelle TabelleFuer(qint32 Alter, QChar Geschlecht)
-{
-    const bool weiblich = Weiblich(Geschlecht);
-    if (!weiblich && Geschlecht != u'm')
-        return Tabelle::Keine;
-    if (Alter > AeltestesKind)
-        return Tabelle::Erwachsene;
-    return weiblich ? Tabelle::Maedchen : Tabelle::Jungen;
-}
-
-std::optional<Kategorie> KategorieErwachsene(float BMI, QChar Geschlecht)
-{
-    if (Geschlecht == u'm')
-        return Einordnen(BMI, {GrenzenMaenner, KategorienErwachsene});
-    if (Weiblich(Geschlecht))
-        return Einordnen(BMI, {GrenzenFrauen, KategorienErwachsene});
-    return std::nullopt;
-}
-
-std::optional<Kategorie> KategorieMaedchen(float BMI, qint32 Alter)
-{
-    return Kind(BMI, Alter, GrenzenMaedchen);
-}
-
-std::optional<Kategorie> KategorieJungen(float BMI, qint32 Alter)
-{
-    return Kind(BMI, Alter, GrenzenJungen);
-}
-
 } // namespace
 
 std::optional<Kategorie> Einstufen(float BMI, qint32 Alter, QChar Geschlecht)
 {
-    switch (TabelleFuer(Alter, Geschlecht)) {
-    case Tabelle::Erwachsene:
-        return KategorieErwachsene(BMI, Geschlecht);
-    case Tabelle::Maedchen:
-        return KategorieMaedchen(BMI, Alter);
-    case Tabelle::Jungen:
-        return KategorieJungen(BMI, Alter);
-    case Tabelle::Keine:
-        break;
-    }
-    return std::nullopt;
+    const bool weiblich = Geschlecht == u'w' || Geschlecht == u'f';
+    if (!weiblich && Geschlecht != u'm')
+        return std::nullopt;
+    if (Alter > AeltestesKind)
+        return Einordnen(BMI, {weiblich ? GrenzenFrauen : GrenzenMaenner, KategorienErwachsene});
+    return KategorieAusKindertabelle(BMI, Alter, weiblich ? GrenzenMaedchen : GrenzenJungen);
 }
 
 bool IstKategorie(Kategorie kategorie)
@@ -136,11 +99,9 @@ platform::Farbe KategorieFarbe(Kategorie kategorie)
                                    : platform::KeineFarbe;
 }
 
-std::optional<Kategoriename> KategorieName(Kategorie kategorie)
+QString KategorieText(Kategorie kategorie)
 {
-    if (!IstKategorie(kategorie))
-        return std::nullopt;
-    return Kategorien[std::size_t(kategorie - 1)].name;
+    return IstKategorie(kategorie) ? Texte.*Kategorien[std::size_t(kategorie - 1)].name : QString();
 }
 
 float BMI_Berechnen(double Gewicht, float Groesse)

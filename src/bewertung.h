@@ -21,23 +21,10 @@ inline constexpr qint32 AeltestesKind = 18;
 // where no band applies: an age below 7, any other sex letter.
 std::optional<Kategorie> Einstufen(float BMI, qint32 Alter, QChar Geschlecht);
 
-// The text table's entry that names a category; the window reads it in the
-// chosen language.
-enum class Kategoriename {
-    Txt_Kat1,
-    Txt_Kat2,
-    Txt_Kat3,
-    Txt_Kat4,
-    Txt_Kat5,
-    Txt_Kat6,
-    Txt_Kat7,
-    Txt_Kat8,
-    Txt_Kat9,
-};
-
-// Colour and name of a category 1 to 9; none for any other number.
+// Colour and name of a category 1 to 9, the name in the chosen language from the text table;
+// none and empty for any other number.
 platform::Farbe KategorieFarbe(Kategorie kategorie);
-std::optional<Kategoriename> KategorieName(Kategorie kategorie);
+QString KategorieText(Kategorie kategorie);
 bool IstKategorie(Kategorie kategorie);
 
 // Height squared in single precision, the quotient in double, the result

@@ -1,27 +1,6 @@
-#include "platform/application.h"
-#include "platform/windowicon.h"
-#include "u_bmi.h"
 #include "u_start.h"
 
 int main(int argc, char *argv[])
 {
-    // The title of the running program and of its message boxes. Not the
-    // display name: Qt would append that to every window caption.
-    QCoreApplication::setApplicationName(QStringLiteral("BMI"));
-    // Lets Wayland compositors match the window to its menu entry and icon.
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.bmi"));
-    // Layouts are designed at 96 dpi; Qt scales them to the screen's density
-    // without rounding the factor to whole numbers.
-    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
-        Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
-
-    platform::Application app(argc, argv);
-    QApplication::setWindowIcon(platform::windowIcon());
-
-    if (!Programm_Start())
-        return 0;
-
-    TF_RazaZAZ F_RazaZAZ;
-    F_RazaZAZ.show();
-    return app.exec();
+    return Programm_Ausfuehren(argc, argv);
 }

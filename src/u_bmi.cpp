@@ -7,6 +7,7 @@
 #include "platform/maskedweightedit.h"
 #include "platform/messagedialog.h"
 #include "platform/numberconversion.h"
+#include "platform/processstate.h"
 #include "platform/roomfortext.h"
 #include "platform/screen.h"
 #include "platform/shutdownflag.h"
@@ -30,8 +31,10 @@ bool Fehler_Groesse = false;
 bool Fehler_Alter = false;
 bool Fehler_Geschlecht = false;
 
-void Eingaben_Zuruecksetzen()
-{
+namespace {
+
+// The entries and flags as the process starts with them.
+const platform::ProcessState::Registration Eingabenzustand{[] {
     Gewicht = 0;
     Groesse = 0;
     Alter = 0;
@@ -41,7 +44,9 @@ void Eingaben_Zuruecksetzen()
     Fehler_Groesse = false;
     Fehler_Alter = false;
     Fehler_Geschlecht = false;
-}
+}};
+
+} // namespace
 
 bool Eingabefehler()
 {
@@ -83,13 +88,6 @@ QFont Arial(int pixel, bool fett = false)
     return Schrift(QStringLiteral("Arial"), pixel, fett);
 }
 
-// Indexed by Kategoriename.
-constexpr QString TTexte::*Kategorietexte[] = {
-    &TTexte::Txt_Kat1, &TTexte::Txt_Kat2, &TTexte::Txt_Kat3, &TTexte::Txt_Kat4, &TTexte::Txt_Kat5,
-    &TTexte::Txt_Kat6, &TTexte::Txt_Kat7, &TTexte::Txt_Kat8, &TTexte::Txt_Kat9,
-};
-static_assert(std::size(Kategorietexte) == std::size_t(Kategoriename::Txt_Kat9) + 1);
-
 void SetzeBeschriftung(QWidget *w, const QString &text)
 {
     if (auto *label = qobject_cast<QLabel *>(w))
@@ -99,12 +97,6 @@ void SetzeBeschriftung(QWidget *w, const QString &text)
 }
 
 } // namespace
-
-QString KategorieText(Kategorie kategorie)
-{
-    const std::optional<Kategoriename> name = KategorieName(kategorie);
-    return name ? Texte.*Kategorietexte[std::size_t(*name)] : QString();
-}
 
 TF_RazaZAZ::TF_RazaZAZ(QWidget *parent)
     : QWidget(parent)
@@ -145,13 +137,13 @@ TF_RazaZAZ::TF_RazaZAZ(QWidget *parent)
             ErrorReport::guard(this, &TF_RazaZAZ::MaE_GewichtExit));
 
     platform::Screen::placeWindow(this, Entwurf::FensterPlatz);
-    TafelnLesbar();
+    TafelnTextfarbeSetzen();
     FormCreate();
 }
 
 // The title and request panels are disabled as designed, yet their text reads as the window's
 // own, in the desktop's colours, not greyed out.
-void TF_RazaZAZ::TafelnLesbar()
+void TF_RazaZAZ::TafelnTextfarbeSetzen()
 {
     const QColor text = palette().color(QPalette::Active, QPalette::WindowText);
     for (QLabel *tafel : {Pan_Titel, Pan_Anfrage}) {
@@ -165,7 +157,7 @@ void TF_RazaZAZ::changeEvent(QEvent *event)
 {
     // The desktop's colour scheme changed.
     if (event->type() == QEvent::PaletteChange)
-        TafelnLesbar();
+        TafelnTextfarbeSetzen();
     QWidget::changeEvent(event);
 }
 

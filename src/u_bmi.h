@@ -21,13 +21,7 @@ extern bool Fehler_Groesse;
 extern bool Fehler_Alter;
 extern bool Fehler_Geschlecht;
 
-// Puts the entries and flags back as the process starts with them.
-void Eingaben_Zuruecksetzen();
-
 bool Eingabefehler();
-
-// A category's name in the chosen language; empty for a number that is none.
-QString KategorieText(Kategorie kategorie);
 
 // The calculator's main window; its controls are laid out in u_bmi.ui.
 class TF_RazaZAZ : public QWidget, private Ui::TF_RazaZAZ {
@@ -48,7 +42,7 @@ protected:
 
 private:
     void FormCreate();
-    void TafelnLesbar();
+    void TafelnTextfarbeSetzen();
     void MaE_GewichtExit();
     void MaE_GewichtCheck();
     void Ted_GroesseCheck();

@@ -1,14 +1,18 @@
 #include "u_start.h"
 
+#include "platform/application.h"
 #include "platform/displaylanguage.h"
 #include "platform/heldinput.h"
 #include "platform/inifile.h"
 #include "platform/messagedialog.h"
 #include "platform/numberconversion.h"
+#include "platform/processstate.h"
 #include "platform/screen.h"
 #include "platform/shutdownflag.h"
 #include "platform/tonedevice.h"
 #include "platform/toolkittexts.h"
+#include "platform/windowicon.h"
+#include "u_bmi.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -21,25 +25,17 @@ TTexte Texte;
 
 qint32 Bildschirm_Breite = 0;
 qint32 Bildschirm_Hoehe = 0;
-qint32 Fenster_Breit = 0;
-qint32 Fenster_Hoehe = 0;
-qint32 Fenster_Links = 0;
-qint32 Fenster_Oben = 0;
-QString Sprache;
+TStartwerte Startwerte;
 
-void Startwerte_Zuruecksetzen()
-{
+namespace {
+
+// The text table and the start values as the process starts with them.
+const platform::ProcessState::Registration Startzustand{[] {
     Texte = TTexte{};
     Bildschirm_Breite = 0;
     Bildschirm_Hoehe = 0;
-    Fenster_Breit = 0;
-    Fenster_Hoehe = 0;
-    Fenster_Links = 0;
-    Fenster_Oben = 0;
-    Sprache.clear();
-}
-
-namespace {
+    Startwerte = TStartwerte{};
+}};
 
 struct Texteintrag {
     QString TTexte::*eintrag;
@@ -185,17 +181,37 @@ bool Programm_Start()
     }
 
     platform::IniFile ini(Einstellungsdatei);
-    const TStartwerte werte =
-        Einstellungen_Fortschreiben(ini, QSize(Bildschirm_Breite, Bildschirm_Hoehe));
-    Fenster_Breit = werte.Fenster_Breit;
-    Fenster_Hoehe = werte.Fenster_Hoehe;
-    Fenster_Links = werte.Fenster_Links;
-    Fenster_Oben = werte.Fenster_Oben;
-    Sprache = werte.Sprache;
+    Startwerte = Einstellungen_Fortschreiben(ini, QSize(Bildschirm_Breite, Bildschirm_Hoehe));
 
-    Texte_Waehlen(Sprache);
-    platform::ToolkitTexts::follow(Werkzeugsprache(Sprache));
+    Texte_Waehlen(Startwerte.Sprache);
+    platform::ToolkitTexts::follow(Werkzeugsprache(Startwerte.Sprache));
     return true;
+}
+
+int Programm_Ausfuehren(int argc, char *argv[],
+                        const std::function<void(TF_RazaZAZ &)> &vorDemZeigen)
+{
+    // The title of the running program and of its message boxes. Not the
+    // display name: Qt would append that to every window caption.
+    QCoreApplication::setApplicationName(QStringLiteral("BMI"));
+    // Lets Wayland compositors match the window to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.bmi"));
+    // Layouts are designed at 96 dpi; Qt scales them to the screen's density
+    // without rounding the factor to whole numbers.
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+
+    platform::Application app(argc, argv);
+    QApplication::setWindowIcon(platform::windowIcon());
+
+    if (!Programm_Start())
+        return 0;
+
+    TF_RazaZAZ F_RazaZAZ;
+    if (vorDemZeigen)
+        vorDemZeigen(F_RazaZAZ);
+    F_RazaZAZ.show();
+    return app.exec();
 }
 
 void Signalton(quint16 Frequenz, qint32 Dauer)
@@ -215,7 +231,7 @@ void Warten(qint32 Dauer)
     uhr.start();
     // The user's keys and clicks wait with the program, so that no handler runs inside the one
     // that waits; they are handled once it has finished.
-    const platform::HeldInput::Hold eingabenWarten;
+    const platform::HeldInput::HoldInput eingabenWarten;
 
     // Sleeps in the event loop until the next event or the deadline instead
     // of polling, so a tone does not keep a core busy.

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
+
 // The interface texts in the chosen language, one entry per role. Filled once
 // during start-up, before any window exists, and only read afterwards.
 struct TTexte {
@@ -42,14 +44,9 @@ extern TTexte Texte;
 // as written); any other code leaves the table as it is.
 void Texte_Waehlen(const QString &Sprache);
 
-// Start values, taken once by Programm_Start.
+// The screen size, taken once by Programm_Start.
 extern qint32 Bildschirm_Breite;
 extern qint32 Bildschirm_Hoehe;
-extern qint32 Fenster_Breit;
-extern qint32 Fenster_Hoehe;
-extern qint32 Fenster_Links;
-extern qint32 Fenster_Oben;
-extern QString Sprache;
 
 namespace platform {
 class IniFile;
@@ -67,6 +64,9 @@ struct TStartwerte {
     friend bool operator==(const TStartwerte &, const TStartwerte &) = default;
 };
 
+// The start values, taken once by Programm_Start.
+extern TStartwerte Startwerte;
+
 // Start-up's turn with the settings file: reads the window values, writes them back after
 // the screen size, then reads the language. A file without a language gets the desktop's, as
 // on a first start; a file that cannot be read is left as it is and counts as one without.
@@ -75,12 +75,17 @@ TStartwerte Einstellungen_Fortschreiben(platform::IniFile &Datei, const QSize &B
 // "DEU" when the desktop shows its texts in German, "ENG" otherwise.
 QString Desktopsprache();
 
-// Puts the text table and the start values back as the process starts with them.
-void Startwerte_Zuruecksetzen();
-
 // Checks the screen, carries bmi.ini forward and chooses the texts. False
 // only when the screen is too small; the program must then end.
 bool Programm_Start();
+
+class TF_RazaZAZ;
+
+// The program from its start to its end: the application, start-up, then the main window until
+// it closes; the exit code. VOR_DEM_ZEIGEN, when given, gets the main window just before it is
+// first shown, which a refused start never reaches; the benchmark measures from there.
+int Programm_Ausfuehren(int argc, char *argv[],
+                        const std::function<void(TF_RazaZAZ &)> &vorDemZeigen = {});
 
 // Sounds Frequenz hertz for Dauer milliseconds; windows keep painting.
 void Signalton(quint16 Frequenz, qint32 Dauer);

@@ -3,10 +3,8 @@
 // Helpers for every suite, the platform layer's included: nothing here knows the program.
 
 #include "platform/application.h"
-#include "platform/inifile.h"
-#include "platform/screen.h"
+#include "platform/processstate.h"
 #include "platform/separators.h"
-#include "platform/shutdownflag.h"
 #include "platform/tonedevice.h"
 #include "platform/toolkittexts.h"
 
@@ -30,15 +28,12 @@
 // "message <text>", "error <text>", "dialog <title>".
 using Protokoll = QStringList;
 
-// The platform's process-wide choices and test hooks as a fresh start in German with a decimal
-// comma leaves them.
-inline void resetPlatformHooks()
+// The process-wide state as a fresh start in German with a decimal comma leaves it: every piece
+// back as a fresh process has it, then the German desktop's choices, whatever the machine's.
+inline void resetProcessState()
 {
-    platform::ShutdownFlag::reset();
+    platform::ProcessState::reset();
     platform::Separators::setCurrent({u',', u'.'});
-    platform::Screen::overridePrimarySize(std::nullopt);
-    platform::ToneDevice::setCurrent(nullptr);
-    platform::IniFile::setBeforeSaveHook(nullptr);
     platform::ToolkitTexts::follow(QLocale(QLocale::German, QLocale::Germany));
 }
 
@@ -227,7 +222,7 @@ class TestFixture : public QObject {
     Q_OBJECT
 
 protected:
-    virtual void resetState() { resetPlatformHooks(); }
+    virtual void resetState() { resetProcessState(); }
     virtual void prepare() {}
     virtual void tidyUp() {}
 
@@ -240,11 +235,11 @@ private slots:
     void cleanup() { tidyUp(); }
 };
 
-// Stops a suite that is not built on FIXTURE or declares its own init() or cleanup() slot,
+// Stops a suite that is not built on the fixture or declares its own init() or cleanup() slot,
 // which would skip the reset.
-template <typename TestClass, typename Fixture> void requireFixture()
+template <typename TestClass> void requireFixture()
 {
-    static_assert(std::is_base_of_v<Fixture, TestClass>, "a suite derives from its fixture");
+    static_assert(std::is_base_of_v<TestFixture, TestClass>, "a suite derives from the fixture");
     const QMetaObject &suite = TestClass::staticMetaObject;
     for (const char *slot : {"init()", "cleanup()"}) {
         const int index = suite.indexOfMethod(slot);
@@ -255,16 +250,14 @@ template <typename TestClass, typename Fixture> void requireFixture()
 }
 
 // Like QTEST_MAIN, but with the program's own application object, which
-// reports errors that escape event handlers, and only for a suite on FIXTURE.
-#define BMI_TEST_MAIN_ON(TestClass, Fixture)                                                       \
+// reports errors that escape event handlers, and only for a suite on the fixture.
+#define BMI_TEST_MAIN(TestClass)                                                                   \
     int main(int argc, char *argv[])                                                               \
     {                                                                                              \
         QCoreApplication::setApplicationName(QStringLiteral("BMI"));                               \
         platform::Application app(argc, argv);                                                     \
-        requireFixture<TestClass, Fixture>();                                                      \
+        requireFixture<TestClass>();                                                               \
         TestClass test;                                                                            \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
         return QTest::qExec(&test, argc, argv);                                                    \
     }
-
-#define BMI_TEST_MAIN(TestClass) BMI_TEST_MAIN_ON(TestClass, TestFixture)

@@ -17,21 +17,25 @@
 
 #include <cmath>
 
-// The process-wide state as a fresh start in German with a decimal comma
-// leaves it, so that each test of a window starts from the same place.
-inline void resetProgramState()
-{
-    resetPlatformHooks();
-    Startwerte_Zuruecksetzen();
-    Eingaben_Zuruecksetzen();
-    Texte_Waehlen(QStringLiteral("DEU"));
-}
+// The text table a suite of the program starts each test with.
+enum class Textwahl {
+    Deutsch,  // as the windows are read in most tests
+    OhneTexte // as start-up finds it before it chooses
+};
 
-// The base of every suite that meets the program: the reset before each test function covers
-// the program's state too.
+// The base of every suite that meets the program: the fixture's reset, which covers the
+// program's state too, then the text table the suite starts from.
 class ProgramFixture : public TestFixture {
 protected:
-    void resetState() override { resetProgramState(); }
+    virtual Textwahl texte() const { return Textwahl::Deutsch; }
+
+private:
+    void resetState() override
+    {
+        TestFixture::resetState();
+        if (texte() == Textwahl::Deutsch)
+            Texte_Waehlen(QStringLiteral("DEU"));
+    }
 };
 
 // Whether text is measured as the user sees it. The Windows build's suites run on Qt's offscreen
@@ -46,18 +50,22 @@ inline constexpr bool textMeasured()
 #endif
 }
 
-// The contrast ratio between two colours, by the web's accessibility guidelines: 1 for the same
-// colour, 21 for black on white; text needs at least 4.5.
-inline double contrastRatio(const QColor &a, const QColor &b)
+// The contrast ratio between two 8-bit sRGB colours as WCAG 2.0 defines it ("contrast ratio",
+// "relative luminance"), in its own words: 1 for the same colour, 21 for black on white; text
+// needs at least 4.5. The suite checks it against ratios published for literal colour pairs.
+inline double contrastRatio(QRgb a, QRgb b)
 {
-    auto luminance = [](const QColor &c) {
-        auto linear = [](double v) {
-            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    const auto relativeLuminance = [](QRgb c) {
+        const auto component = [](int bits8) {
+            const double sRGB = bits8 / 255.0;
+            return sRGB <= 0.03928 ? sRGB / 12.92 : std::pow((sRGB + 0.055) / 1.055, 2.4);
         };
-        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+        return 0.2126 * component(qRed(c)) + 0.7152 * component(qGreen(c)) +
+               0.0722 * component(qBlue(c));
     };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    const double l1 = std::max(relativeLuminance(a), relativeLuminance(b));
+    const double l2 = std::min(relativeLuminance(a), relativeLuminance(b));
+    return (l1 + 0.05) / (l2 + 0.05);
 }
 
 // The contrast of the text WIDGET shows, from its rendered pixels inside its frame: the colour
@@ -79,7 +87,7 @@ inline double shownContrast(QWidget *widget)
     }
     double best = 1;
     for (auto it = count.cbegin(); it != count.cend(); ++it)
-        best = std::max(best, contrastRatio(QColor(background), QColor(it.key())));
+        best = std::max(best, contrastRatio(background, it.key()));
     return best;
 }
 
@@ -269,7 +277,3 @@ inline void languageRows()
     QTest::newRow("German") << QStringLiteral("DEU");
     QTest::newRow("English") << QStringLiteral("ENG");
 }
-
-// A program suite runs on the program's fixture.
-#undef BMI_TEST_MAIN
-#define BMI_TEST_MAIN(TestClass) BMI_TEST_MAIN_ON(TestClass, ProgramFixture)

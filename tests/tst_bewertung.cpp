@@ -49,7 +49,8 @@ class TestBewertung : public ProgramFixture {
     Q_OBJECT
 
 protected:
-    void prepare() override;
+    // No text chosen yet, so that a name read before choosing shows up empty.
+    Textwahl texte() const override { return Textwahl::OhneTexte; }
 
 private slots:
     void einstufen_data();
@@ -62,14 +63,7 @@ private slots:
 
     void berechnen_data();
     void berechnen();
-    void berechnenZeigtEineStelle();
 };
-
-void TestBewertung::prepare()
-{
-    // No text chosen yet, so that a name read before choosing shows up empty.
-    Texte = TTexte{};
-}
 
 void TestBewertung::einstufen_data()
 {
@@ -90,246 +84,54 @@ void TestBewertung::einstufen_data()
     const auto genau = [&](qint32 alter, char16_t geschlecht, double wert, Ergebnis erwartet) {
         zeile(alter, geschlecht, wert, Lage::Genau, erwartet);
     };
-    constexpr Lage Auf = Lage::Auf;
-    constexpr Lage Unter = Lage::Unter;
 
-    // Adults, from 19: men's and women's bands; "f" as "w".
-    zeile(19, u'm', 16.0, Unter, 1);
-    zeile(19, u'm', 16.0, Auf, 6);
-    zeile(19, u'm', 17.0, Unter, 6);
-    zeile(19, u'm', 17.0, Auf, 2);
-    zeile(19, u'm', 18.5, Unter, 2);
-    zeile(19, u'm', 18.5, Auf, 3);
-    zeile(19, u'm', 25.0, Unter, 3);
-    zeile(19, u'm', 25.0, Auf, 4);
-    zeile(19, u'm', 30.0, Unter, 4);
-    zeile(19, u'm', 30.0, Auf, 7);
-    zeile(19, u'm', 35.0, Unter, 7);
-    zeile(19, u'm', 35.0, Auf, 8);
-    zeile(19, u'm', 40.0, Unter, 8);
-    zeile(19, u'm', 40.0, Auf, 9);
-    zeile(19, u'w', 16.0, Unter, 1);
-    zeile(19, u'w', 16.0, Auf, 6);
-    zeile(19, u'w', 17.0, Unter, 6);
-    zeile(19, u'w', 17.0, Auf, 2);
-    zeile(19, u'w', 17.5, Unter, 2);
-    zeile(19, u'w', 17.5, Auf, 3);
-    zeile(19, u'w', 24.0, Unter, 3);
-    zeile(19, u'w', 24.0, Auf, 4);
-    zeile(19, u'w', 29.0, Unter, 4);
-    zeile(19, u'w', 29.0, Auf, 7);
-    zeile(19, u'w', 34.0, Unter, 7);
-    zeile(19, u'w', 34.0, Auf, 8);
-    zeile(19, u'w', 39.0, Unter, 8);
-    zeile(19, u'w', 39.0, Auf, 9);
-    zeile(19, u'f', 16.0, Unter, 1);
-    zeile(19, u'f', 16.0, Auf, 6);
-    zeile(19, u'f', 17.0, Unter, 6);
-    zeile(19, u'f', 17.0, Auf, 2);
-    zeile(19, u'f', 17.5, Unter, 2);
-    zeile(19, u'f', 17.5, Auf, 3);
-    zeile(19, u'f', 24.0, Unter, 3);
-    zeile(19, u'f', 24.0, Auf, 4);
-    zeile(19, u'f', 29.0, Unter, 4);
-    zeile(19, u'f', 29.0, Auf, 7);
-    zeile(19, u'f', 34.0, Unter, 7);
-    zeile(19, u'f', 34.0, Auf, 8);
-    zeile(19, u'f', 39.0, Unter, 8);
-    zeile(19, u'f', 39.0, Auf, 9);
-    // Girls, 7 to 18.
-    zeile(7, u'w', 12.2, Unter, 1);
-    zeile(7, u'w', 12.2, Auf, 2);
-    zeile(7, u'w', 13.4, Unter, 2);
-    zeile(7, u'w', 13.4, Auf, 3);
-    zeile(7, u'w', 18.0, Unter, 3);
-    zeile(7, u'w', 18.0, Auf, 4);
-    zeile(7, u'w', 23.1, Unter, 4);
-    zeile(7, u'w', 23.1, Auf, 5);
-    zeile(8, u'w', 12.2, Unter, 1);
-    zeile(8, u'w', 12.2, Auf, 2);
-    zeile(8, u'w', 13.2, Unter, 2);
-    zeile(8, u'w', 13.2, Auf, 3);
-    zeile(8, u'w', 18.8, Unter, 3);
-    zeile(8, u'w', 18.8, Auf, 4);
-    zeile(8, u'w', 22.3, Unter, 4);
-    zeile(8, u'w', 22.3, Auf, 5);
-    zeile(9, u'w', 13.0, Unter, 1);
-    zeile(9, u'w', 13.0, Auf, 2);
-    zeile(9, u'w', 13.8, Unter, 2);
-    zeile(9, u'w', 13.8, Auf, 3);
-    zeile(9, u'w', 19.8, Unter, 3);
-    zeile(9, u'w', 19.8, Auf, 4);
-    zeile(9, u'w', 23.4, Unter, 4);
-    zeile(9, u'w', 23.4, Auf, 5);
-    zeile(10, u'w', 13.4, Unter, 1);
-    zeile(10, u'w', 13.4, Auf, 2);
-    zeile(10, u'w', 14.3, Unter, 2);
-    zeile(10, u'w', 14.3, Auf, 3);
-    zeile(10, u'w', 20.7, Unter, 3);
-    zeile(10, u'w', 20.7, Auf, 4);
-    zeile(10, u'w', 23.4, Unter, 4);
-    zeile(10, u'w', 23.4, Auf, 5);
-    zeile(11, u'w', 13.8, Unter, 1);
-    zeile(11, u'w', 13.8, Auf, 2);
-    zeile(11, u'w', 14.8, Unter, 2);
-    zeile(11, u'w', 14.8, Auf, 3);
-    zeile(11, u'w', 20.8, Unter, 3);
-    zeile(11, u'w', 20.8, Auf, 4);
-    zeile(11, u'w', 22.9, Unter, 4);
-    zeile(11, u'w', 22.9, Auf, 5);
-    zeile(12, u'w', 14.8, Unter, 1);
-    zeile(12, u'w', 14.8, Auf, 2);
-    zeile(12, u'w', 15.1, Unter, 2);
-    zeile(12, u'w', 15.1, Auf, 3);
-    zeile(12, u'w', 21.5, Unter, 3);
-    zeile(12, u'w', 21.5, Auf, 4);
-    zeile(12, u'w', 23.4, Unter, 4);
-    zeile(12, u'w', 23.4, Auf, 5);
-    zeile(13, u'w', 15.2, Unter, 1);
-    zeile(13, u'w', 15.2, Auf, 2);
-    zeile(13, u'w', 15.7, Unter, 2);
-    zeile(13, u'w', 15.7, Auf, 3);
-    zeile(13, u'w', 22.0, Unter, 3);
-    zeile(13, u'w', 22.0, Auf, 4);
-    zeile(13, u'w', 24.4, Unter, 4);
-    zeile(13, u'w', 24.4, Auf, 5);
-    zeile(14, u'w', 16.2, Unter, 1);
-    zeile(14, u'w', 16.2, Auf, 2);
-    zeile(14, u'w', 17.1, Unter, 2);
-    zeile(14, u'w', 17.1, Auf, 3);
-    zeile(14, u'w', 23.2, Unter, 3);
-    zeile(14, u'w', 23.2, Auf, 4);
-    zeile(14, u'w', 26.0, Unter, 4);
-    zeile(14, u'w', 26.0, Auf, 5);
-    zeile(15, u'w', 16.9, Unter, 1);
-    zeile(15, u'w', 16.9, Auf, 2);
-    zeile(15, u'w', 17.7, Unter, 2);
-    zeile(15, u'w', 17.7, Auf, 3);
-    zeile(15, u'w', 23.2, Unter, 3);
-    zeile(15, u'w', 23.2, Auf, 4);
-    zeile(15, u'w', 27.6, Unter, 4);
-    zeile(15, u'w', 27.6, Auf, 5);
-    zeile(16, u'w', 16.9, Unter, 1);
-    zeile(16, u'w', 16.9, Auf, 2);
-    zeile(16, u'w', 17.9, Unter, 2);
-    zeile(16, u'w', 17.9, Auf, 3);
-    zeile(16, u'w', 22.8, Unter, 3);
-    zeile(16, u'w', 22.8, Auf, 4);
-    zeile(16, u'w', 24.2, Unter, 4);
-    zeile(16, u'w', 24.2, Auf, 5);
-    zeile(17, u'w', 17.1, Unter, 1);
-    zeile(17, u'w', 17.1, Auf, 2);
-    zeile(17, u'w', 17.9, Unter, 2);
-    zeile(17, u'w', 17.9, Auf, 3);
-    zeile(17, u'w', 23.4, Unter, 3);
-    zeile(17, u'w', 23.4, Auf, 4);
-    zeile(17, u'w', 25.7, Unter, 4);
-    zeile(17, u'w', 25.7, Auf, 5);
-    zeile(18, u'w', 17.6, Unter, 1);
-    zeile(18, u'w', 17.6, Auf, 2);
-    zeile(18, u'w', 18.4, Unter, 2);
-    zeile(18, u'w', 18.4, Auf, 3);
-    zeile(18, u'w', 23.5, Unter, 3);
-    zeile(18, u'w', 23.5, Auf, 4);
-    zeile(18, u'w', 25.0, Unter, 4);
-    zeile(18, u'w', 25.0, Auf, 5);
-    // Boys, 7 to 18.
-    zeile(7, u'm', 13.0, Unter, 1);
-    zeile(7, u'm', 13.0, Auf, 2);
-    zeile(7, u'm', 13.7, Unter, 2);
-    zeile(7, u'm', 13.7, Auf, 3);
-    zeile(7, u'm', 19.2, Unter, 3);
-    zeile(7, u'm', 19.2, Auf, 4);
-    zeile(7, u'm', 21.1, Unter, 4);
-    zeile(7, u'm', 21.1, Auf, 5);
-    zeile(8, u'm', 12.5, Unter, 1);
-    zeile(8, u'm', 12.5, Auf, 2);
-    zeile(8, u'm', 14.3, Unter, 2);
-    zeile(8, u'm', 14.3, Auf, 3);
-    zeile(8, u'm', 19.3, Unter, 3);
-    zeile(8, u'm', 19.3, Auf, 4);
-    zeile(8, u'm', 22.6, Unter, 4);
-    zeile(8, u'm', 22.6, Auf, 5);
-    zeile(9, u'm', 12.8, Unter, 1);
-    zeile(9, u'm', 12.8, Auf, 2);
-    zeile(9, u'm', 13.8, Unter, 2);
-    zeile(9, u'm', 13.8, Auf, 3);
-    zeile(9, u'm', 19.4, Unter, 3);
-    zeile(9, u'm', 19.4, Auf, 4);
-    zeile(9, u'm', 21.6, Unter, 4);
-    zeile(9, u'm', 21.6, Auf, 5);
-    zeile(10, u'm', 13.9, Unter, 1);
-    zeile(10, u'm', 13.9, Auf, 2);
-    zeile(10, u'm', 14.7, Unter, 2);
-    zeile(10, u'm', 14.7, Auf, 3);
-    zeile(10, u'm', 21.4, Unter, 3);
-    zeile(10, u'm', 21.4, Auf, 4);
-    zeile(10, u'm', 25.0, Unter, 4);
-    zeile(10, u'm', 25.0, Auf, 5);
-    zeile(11, u'm', 14.0, Unter, 1);
-    zeile(11, u'm', 14.0, Auf, 2);
-    zeile(11, u'm', 14.4, Unter, 2);
-    zeile(11, u'm', 14.4, Auf, 3);
-    zeile(11, u'm', 21.2, Unter, 3);
-    zeile(11, u'm', 21.2, Auf, 4);
-    zeile(11, u'm', 23.0, Unter, 4);
-    zeile(11, u'm', 23.0, Auf, 5);
-    zeile(12, u'm', 14.6, Unter, 1);
-    zeile(12, u'm', 14.6, Auf, 2);
-    zeile(12, u'm', 14.9, Unter, 2);
-    zeile(12, u'm', 14.9, Auf, 3);
-    zeile(12, u'm', 22.0, Unter, 3);
-    zeile(12, u'm', 22.0, Auf, 4);
-    zeile(12, u'm', 24.8, Unter, 4);
-    zeile(12, u'm', 24.8, Auf, 5);
-    zeile(13, u'm', 15.6, Unter, 1);
-    zeile(13, u'm', 15.6, Auf, 2);
-    zeile(13, u'm', 16.3, Unter, 2);
-    zeile(13, u'm', 16.3, Auf, 3);
-    zeile(13, u'm', 21.7, Unter, 3);
-    zeile(13, u'm', 21.7, Auf, 4);
-    zeile(13, u'm', 24.5, Unter, 4);
-    zeile(13, u'm', 24.5, Auf, 5);
-    zeile(14, u'm', 16.1, Unter, 1);
-    zeile(14, u'm', 16.1, Auf, 2);
-    zeile(14, u'm', 16.8, Unter, 2);
-    zeile(14, u'm', 16.8, Auf, 3);
-    zeile(14, u'm', 22.6, Unter, 3);
-    zeile(14, u'm', 22.6, Auf, 4);
-    zeile(14, u'm', 25.7, Unter, 4);
-    zeile(14, u'm', 25.7, Auf, 5);
-    zeile(15, u'm', 17.0, Unter, 1);
-    zeile(15, u'm', 17.0, Auf, 2);
-    zeile(15, u'm', 17.9, Unter, 2);
-    zeile(15, u'm', 17.9, Auf, 3);
-    zeile(15, u'm', 23.1, Unter, 3);
-    zeile(15, u'm', 23.1, Auf, 4);
-    zeile(15, u'm', 25.9, Unter, 4);
-    zeile(15, u'm', 25.9, Auf, 5);
-    zeile(16, u'm', 17.8, Unter, 1);
-    zeile(16, u'm', 17.8, Auf, 2);
-    zeile(16, u'm', 18.6, Unter, 2);
-    zeile(16, u'm', 18.6, Auf, 3);
-    zeile(16, u'm', 23.7, Unter, 3);
-    zeile(16, u'm', 23.7, Auf, 4);
-    zeile(16, u'm', 26.0, Unter, 4);
-    zeile(16, u'm', 26.0, Auf, 5);
-    zeile(17, u'm', 17.6, Unter, 1);
-    zeile(17, u'm', 17.6, Auf, 2);
-    zeile(17, u'm', 18.7, Unter, 2);
-    zeile(17, u'm', 18.7, Auf, 3);
-    zeile(17, u'm', 23.7, Unter, 3);
-    zeile(17, u'm', 23.7, Auf, 4);
-    zeile(17, u'm', 25.8, Unter, 4);
-    zeile(17, u'm', 25.8, Auf, 5);
-    zeile(18, u'm', 17.6, Unter, 1);
-    zeile(18, u'm', 17.6, Auf, 2);
-    zeile(18, u'm', 18.7, Unter, 2);
-    zeile(18, u'm', 18.7, Auf, 3);
-    zeile(18, u'm', 24.0, Unter, 3);
-    zeile(18, u'm', 24.0, Auf, 4);
-    zeile(18, u'm', 26.8, Unter, 4);
-    zeile(18, u'm', 26.8, Auf, 5);
+    // The bounds as the classification table writes them, one row per age and sex: adults from
+    // 19 ("f" as "w"), girls and boys from 7 to 18. On each side of each bound a row.
+    struct Grenzen {
+        qint32 alter;
+        char16_t geschlecht;
+        QList<double> werte;
+    };
+    const Grenzen Tafel[] = {
+        {19, u'm', {16.0, 17.0, 18.5, 25.0, 30.0, 35.0, 40.0}},
+        {19, u'w', {16.0, 17.0, 17.5, 24.0, 29.0, 34.0, 39.0}},
+        {19, u'f', {16.0, 17.0, 17.5, 24.0, 29.0, 34.0, 39.0}},
+        {7, u'w', {12.2, 13.4, 18.0, 23.1}},
+        {8, u'w', {12.2, 13.2, 18.8, 22.3}},
+        {9, u'w', {13.0, 13.8, 19.8, 23.4}},
+        {10, u'w', {13.4, 14.3, 20.7, 23.4}},
+        {11, u'w', {13.8, 14.8, 20.8, 22.9}},
+        {12, u'w', {14.8, 15.1, 21.5, 23.4}},
+        {13, u'w', {15.2, 15.7, 22.0, 24.4}},
+        {14, u'w', {16.2, 17.1, 23.2, 26.0}},
+        {15, u'w', {16.9, 17.7, 23.2, 27.6}},
+        {16, u'w', {16.9, 17.9, 22.8, 24.2}},
+        {17, u'w', {17.1, 17.9, 23.4, 25.7}},
+        {18, u'w', {17.6, 18.4, 23.5, 25.0}},
+        {7, u'm', {13.0, 13.7, 19.2, 21.1}},
+        {8, u'm', {12.5, 14.3, 19.3, 22.6}},
+        {9, u'm', {12.8, 13.8, 19.4, 21.6}},
+        {10, u'm', {13.9, 14.7, 21.4, 25.0}},
+        {11, u'm', {14.0, 14.4, 21.2, 23.0}},
+        {12, u'm', {14.6, 14.9, 22.0, 24.8}},
+        {13, u'm', {15.6, 16.3, 21.7, 24.5}},
+        {14, u'm', {16.1, 16.8, 22.6, 25.7}},
+        {15, u'm', {17.0, 17.9, 23.1, 25.9}},
+        {16, u'm', {17.8, 18.6, 23.7, 26.0}},
+        {17, u'm', {17.6, 18.7, 23.7, 25.8}},
+        {18, u'm', {17.6, 18.7, 24.0, 26.8}},
+    };
+    // The categories between the bounds, from low to high.
+    const QList<Kategorie> Erwachsene{1, 6, 2, 3, 4, 7, 8, 9};
+    const QList<Kategorie> Kinder{1, 2, 3, 4, 5};
+    for (const Grenzen &g : Tafel) {
+        const QList<Kategorie> &kategorien = g.alter >= 19 ? Erwachsene : Kinder;
+        QCOMPARE(kategorien.size(), g.werte.size() + 1);
+        for (qsizetype i = 0; i < g.werte.size(); ++i) {
+            zeile(g.alter, g.geschlecht, g.werte[i], Lage::Unter, kategorien[i]);
+            zeile(g.alter, g.geschlecht, g.werte[i], Lage::Auf, kategorien[i + 1]);
+        }
+    }
 
     // As the user's entries meet them.
     genau(19, u'm', 24.99, 3);
@@ -470,11 +272,6 @@ void TestBewertung::berechnen()
     const float bmi = BMI_Berechnen(gewicht, groesse);
     // Bitwise equality: QCOMPARE on floats would forgive the last digit.
     QVERIFY2(bmi == erwartet, qPrintable(QString::number(double(bmi), 'g', 9)));
-}
-
-void TestBewertung::berechnenZeigtEineStelle()
-{
-    QCOMPARE(QString::number(double(BMI_Berechnen(80.0, 1.80f)), 'f', 1), u"24.7"_s);
 }
 
 BMI_TEST_MAIN(TestBewertung)

@@ -67,6 +67,8 @@ private slots:
     void eingabenWartenAufTon();
     void zugaenglichkeit();
     void fensterIstRahmen();
+    void kontrastmass_data();
+    void kontrastmass();
     void dunklesFarbschema_data();
     void dunklesFarbschema();
     void dunklesFarbschemaDialoge();
@@ -670,6 +672,29 @@ void TestHauptfenster::dunklesFarbschema_data()
     QTest::newRow("title panel") << u"80"_s << u"Pan_Titel"_s;
     QTest::newRow("request panel") << u"80"_s << u"Pan_Anfrage"_s;
     QTest::newRow("caption") << u"80"_s << u"Lbl_Gewicht"_s;
+}
+
+// The measure of the contrast tests against the ratios published for these pairs.
+void TestHauptfenster::kontrastmass_data()
+{
+    QTest::addColumn<QRgb>("vorne");
+    QTest::addColumn<QRgb>("hinten");
+    QTest::addColumn<double>("verhaeltnis");
+    QTest::newRow("black on white") << qRgb(0, 0, 0) << qRgb(255, 255, 255) << 21.0;
+    QTest::newRow("white on white") << qRgb(255, 255, 255) << qRgb(255, 255, 255) << 1.0;
+    QTest::newRow("#767676 on white") << qRgb(0x76, 0x76, 0x76) << qRgb(255, 255, 255) << 4.54;
+    QTest::newRow("#777777 on white") << qRgb(0x77, 0x77, 0x77) << qRgb(255, 255, 255) << 4.48;
+    QTest::newRow("white on blue") << qRgb(255, 255, 255) << qRgb(0, 0, 255) << 8.59;
+    QTest::newRow("red on white") << qRgb(255, 0, 0) << qRgb(255, 255, 255) << 4.0;
+}
+
+void TestHauptfenster::kontrastmass()
+{
+    QFETCH(QRgb, vorne);
+    QFETCH(QRgb, hinten);
+    QFETCH(double, verhaeltnis);
+    // Published to two decimals.
+    QCOMPARE(std::round(contrastRatio(vorne, hinten) * 100) / 100, verhaeltnis);
 }
 
 // Text the program colours itself and text in the desktop's colours both read on a dark scheme.

@@ -1,3 +1,5 @@
+#include "platformhelpers.h"
+
 #include "platform/inifile.h"
 
 #include <QDir>
@@ -45,7 +47,7 @@ enum class Change { Rename, Overwrite, Delete, ReadOnly };
 
 Q_DECLARE_METATYPE(Change)
 
-class TestIniFile : public QObject {
+class TestIniFile : public TestFixture {
     Q_OBJECT
 
 private slots:
@@ -404,5 +406,5 @@ void TestIniFile::keepsOtherProgramsChanges()
     }
 }
 
-QTEST_GUILESS_MAIN(TestIniFile)
+BMI_TEST_MAIN(TestIniFile)
 #include "tst_inifile.moc"

@@ -1,4 +1,6 @@
 #include "accessibleevents.h"
+#include "platformhelpers.h"
+
 #include "platform/maskedweightedit.h"
 
 #include <QAction>
@@ -45,13 +47,14 @@ protected:
 
 } // namespace
 
-class TestMaskedWeightEdit : public QObject {
+class TestMaskedWeightEdit : public TestFixture {
     Q_OBJECT
 
-private slots:
-    void init();
-    void cleanup();
+protected:
+    void prepare() override;
+    void tidyUp() override;
 
+private slots:
     void untouchedBoxReadsBlanks();
     void typing_data();
     void typing();
@@ -87,7 +90,7 @@ private:
     QLineEdit *m_other = nullptr;
 };
 
-void TestMaskedWeightEdit::init()
+void TestMaskedWeightEdit::prepare()
 {
     m_window = std::make_unique<QWidget>();
     auto *layout = new QHBoxLayout(m_window.get());
@@ -109,7 +112,7 @@ void TestMaskedWeightEdit::init()
     QVERIFY(m_other->hasFocus());
 }
 
-void TestMaskedWeightEdit::cleanup()
+void TestMaskedWeightEdit::tidyUp()
 {
     m_window.reset();
     m_box = nullptr;
@@ -625,8 +628,11 @@ void TestMaskedWeightEdit::throwingSlotLeavesBoxSane()
         QObject thrower;
         connect(m_box, &MaskedWeightEdit::exited, &thrower,
                 [] { throw std::runtime_error("commit failed"); });
+        // Straight to the box, past the application's report of escaped errors, so that the
+        // throw comes through the box's own handler to the test.
         QFocusEvent focusOut(QEvent::FocusOut, Qt::TabFocusReason);
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, QApplication::sendEvent(m_box, &focusOut));
+        QObject *box = m_box;
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, box->event(&focusOut));
     }
 
     // The throw did not keep the old visit open: the next one starts from the current text.
@@ -637,6 +643,6 @@ void TestMaskedWeightEdit::throwingSlotLeavesBoxSane()
     QCOMPARE(m_box->weightText(), QStringLiteral("8  , "));
 }
 
-QTEST_MAIN(TestMaskedWeightEdit)
+BMI_TEST_MAIN(TestMaskedWeightEdit)
 
 #include "tst_maskedweightedit.moc"

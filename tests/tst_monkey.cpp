@@ -1,7 +1,6 @@
 #include "bewertung.h"
 #include "platform/colorlabel.h"
 #include "platform/maskedweightedit.h"
-#include "platform/numberconversion.h"
 #include "platform/screen.h"
 #include "platform/separators.h"
 #include "platform/shutdownflag.h"
@@ -16,9 +15,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -185,6 +186,7 @@ private:
     void laufPruefen(const Lauf &lauf);
     void zustandPruefen();
     Anzeige anzeige();
+    QString bmiAbweichung(const QString &gezeigt) const;
     void verstoss(const QString &was);
     void merken(const QString &was);
 
@@ -681,16 +683,11 @@ void TestMonkey::laufPruefen(const Lauf &lauf)
     }
 
     ++m_berechnet;
-    const float erwartet = BMI_Berechnen(Gewicht, Groesse);
-    if (!(BMI_Wert == erwartet))
-        verstoss(QStringLiteral("BMI_Wert %1 but weight %2 and height %3 give %4")
-                     .arg(double(BMI_Wert), 0, 'g', 9)
-                     .arg(Gewicht, 0, 'g', 17)
-                     .arg(double(Groesse), 0, 'g', 9)
-                     .arg(double(erwartet), 0, 'g', 9));
-
     Anzeige soll = m_anzeige;
-    soll.bmi = platform::NumberConversion::formatFixed1(BMI_Wert);
+    // The text alone, without the notes anzeige() adds to what is wrong with the label.
+    soll.bmi = m_fenster.child<platform::ColorLabel>("Lbl_BMI")->text();
+    if (const QString abweichung = bmiAbweichung(soll.bmi); !abweichung.isEmpty())
+        verstoss(abweichung);
     if (const std::optional<Kategorie> k = Einstufen(BMI_Wert, Alter, Geschlecht)) {
         if (IstKategorie(*k))
             ++m_kategorien[std::size_t(*k)];
@@ -706,6 +703,29 @@ void TestMonkey::laufPruefen(const Lauf &lauf)
                      .arg(Geschlecht)
                      .arg(Beschreibung(ist), Beschreibung(soll)));
     m_anzeige = soll;
+}
+
+// What is wrong with the result SHOWN against the weight and height in the boxes, by the test's
+// own arithmetic: the BMI in one decimal with the comma of the fixture's German desktop, no
+// further from the exact quotient than rounding and single precision take it. Empty when right.
+QString TestMonkey::bmiAbweichung(const QString &gezeigt) const
+{
+    QString gewichtText =
+        m_fenster.child<platform::MaskedWeightEdit>("MaE_Gewicht")->weightText().remove(u' ');
+    const double gewicht = gewichtText.replace(u',', u'.').toDouble();
+    const double meter = m_fenster.child<QLineEdit>("Ted_Groesse")->text().toDouble() / 100;
+    const double genau = gewicht / (meter * meter);
+
+    static const QRegularExpression EineStelle(QStringLiteral("^[0-9]+,[0-9]$"));
+    bool zahl = false;
+    const double wert = QString(gezeigt).replace(u',', u'.').toDouble(&zahl);
+    if (EineStelle.match(gezeigt).hasMatch() && zahl && std::abs(wert - genau) <= 0.05 + 1e-3)
+        return {};
+    return QStringLiteral("the BMI shows \"%1\" but weight %2 kg and height %3 m give %4")
+        .arg(gezeigt)
+        .arg(gewicht)
+        .arg(meter)
+        .arg(genau, 0, 'g', 9);
 }
 
 // What holds after every action.

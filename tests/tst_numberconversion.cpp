@@ -1,3 +1,5 @@
+#include "platformhelpers.h"
+
 #include "platform/conversionerror.h"
 #include "platform/numberconversion.h"
 #include "platform/separators.h"
@@ -21,12 +23,10 @@ const Separators sameChar{u',', u','};
 
 } // namespace
 
-class TestNumberConversion : public QObject {
+class TestNumberConversion : public TestFixture {
     Q_OBJECT
 
 private slots:
-    void cleanup();
-
     void toIntAccepts_data();
     void toIntAccepts();
     void toIntRefuses_data();
@@ -43,15 +43,7 @@ private slots:
 
     void separatorsFromLocale();
     void currentSeparatorsAreTheDefault();
-
-private:
-    Separators m_saved = Separators::current();
 };
-
-void TestNumberConversion::cleanup()
-{
-    Separators::setCurrent(m_saved);
-}
 
 void TestNumberConversion::toIntAccepts_data()
 {
@@ -241,5 +233,5 @@ void TestNumberConversion::currentSeparatorsAreTheDefault()
     QCOMPARE(NumberConversion::formatFixed1(1234.5), QStringLiteral("1,234.5"));
 }
 
-QTEST_GUILESS_MAIN(TestNumberConversion)
+BMI_TEST_MAIN(TestNumberConversion)
 #include "tst_numberconversion.moc"

@@ -144,7 +144,8 @@ struct Setup {
     // Then changes the folder as the fault needs; false when this system cannot (the row is
     // skipped).
     std::function<bool(const QString &folder)> arrange = {};
-    // Replaces the file just before the third write when not null.
+    // Replaces the file just before start-up writes FensterHoehe when not null: after it has
+    // read the window values, between its writes.
     QByteArray replacement = {};
     // Lines that must be gone from a rewritten file.
     QList<QByteArray> gone = {};
@@ -290,6 +291,8 @@ class TestSettingsFaults : public ProgramFixture {
     Q_OBJECT
 
 protected:
+    // Start-up chooses the texts itself, and a file without a language chooses none.
+    Textwahl texte() const override { return Textwahl::OhneTexte; }
     void prepare() override;
     void tidyUp() override;
 
@@ -311,14 +314,15 @@ private:
 
     Protokoll m_log;
     std::unique_ptr<WorkingFolder> m_folder;
+    // Whether the file has been replaced, for a row that replaces it.
+    std::shared_ptr<bool> m_replaced;
 };
 
 void TestSettingsFaults::prepare()
 {
-    // Start-up chooses the texts itself, and a file without a language chooses none.
-    Texte = TTexte{};
     m_log.clear();
     platform::Screen::overridePrimarySize(QSize(1280, 1024));
+    m_replaced.reset();
     m_folder = std::make_unique<WorkingFolder>();
     QVERIFY(m_folder->ready());
 }
@@ -339,12 +343,12 @@ bool TestSettingsFaults::arrange(const Setup &setup)
     if (setup.arrange && !setup.arrange(folder))
         return false;
     if (!setup.replacement.isNull()) {
-        auto saves = std::make_shared<int>(0);
-        platform::IniFile::setBeforeSaveHook(
-            [saves, path = fileIn(folder), replacement = setup.replacement] {
-                if (++*saves == 3)
-                    replaceFile(path, replacement);
-            });
+        m_replaced = std::make_shared<bool>(false);
+        platform::IniFile::setBeforeSaveHook([replaced = m_replaced, path = fileIn(folder),
+                                              replacement = setup.replacement](const QString &key) {
+            if (key == u"FensterHoehe" && !std::exchange(*replaced, true))
+                replaceFile(path, replacement);
+        });
     }
     return true;
 }
@@ -364,8 +368,12 @@ void TestSettingsFaults::startQuietly(const QList<int> &window, const QString &t
     QVERIFY(started);
 
     platform::IniFile::setBeforeSaveHook(nullptr);
+    if (m_replaced)
+        QVERIFY2(*m_replaced, "start-up never wrote FensterHoehe, before which the file changes");
     QCOMPARE(m_log, Protokoll{});
-    QCOMPARE((QList<int>{Fenster_Breit, Fenster_Hoehe, Fenster_Links, Fenster_Oben}), window);
+    QCOMPARE((QList<int>{Startwerte.Fenster_Breit, Startwerte.Fenster_Hoehe,
+                         Startwerte.Fenster_Links, Startwerte.Fenster_Oben}),
+             window);
     QCOMPARE(Bildschirm_Breite, 1280);
     QCOMPARE(Bildschirm_Hoehe, 1024);
     QCOMPARE(Texte.Txt_Titel, title);

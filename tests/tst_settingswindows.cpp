@@ -34,6 +34,8 @@ class TestSettingsWindows : public ProgramFixture {
     Q_OBJECT
 
 protected:
+    // Start-up chooses the texts itself.
+    Textwahl texte() const override { return Textwahl::OhneTexte; }
     void prepare() override;
     void tidyUp() override;
 
@@ -48,7 +50,6 @@ private:
 
 void TestSettingsWindows::prepare()
 {
-    Texte = TTexte{};
     platform::Screen::overridePrimarySize(QSize(1280, 1024));
     m_ordner = std::make_unique<WorkingFolder>();
     QVERIFY(m_ordner->ready());
@@ -80,7 +81,7 @@ void TestSettingsWindows::attributeBleiben()
 
     QVERIFY2(lesen().contains("ScreenWidth=1280\r\n"), lesen().constData());
     QCOMPARE(attribute() & gesetzt, gesetzt);
-    QCOMPARE(Sprache, u"DEU"_s);
+    QCOMPARE(Startwerte.Sprache, u"DEU"_s);
 }
 
 // Another program holds the file open and shares it with no one: start-up cannot read it, so
@@ -96,9 +97,9 @@ void TestSettingsWindows::gesperrteDateiBleibt()
     CloseHandle(gesperrt);
 
     QVERIFY(gestartet);
-    QCOMPARE(Sprache, u"ENG"_s);
+    QCOMPARE(Startwerte.Sprache, u"ENG"_s);
     QCOMPARE(Texte.Txt_Titel, u"Your Body Mass Index"_s);
-    QCOMPARE(Fenster_Breit, 0);
+    QCOMPARE(Startwerte.Fenster_Breit, 0);
     QCOMPARE(lesen(), Inhalt);
 }
 

@@ -83,6 +83,8 @@ class TestStart : public ProgramFixture {
     Q_OBJECT
 
 protected:
+    // Start-up runs before any text is chosen.
+    Textwahl texte() const override { return Textwahl::OhneTexte; }
     void prepare() override;
     void tidyUp() override;
 
@@ -121,8 +123,6 @@ private:
 
 void TestStart::prepare()
 {
-    // Start-up runs before any text is chosen.
-    Texte = TTexte{};
     m_log.clear();
     platform::Screen::overridePrimarySize(QSize(1280, 1024));
     m_ordner = std::make_unique<WorkingFolder>();
@@ -328,7 +328,7 @@ void TestStart::fehlendeDateiWirdAngelegt()
     QVERIFY(Programm_Start());
 
     QCOMPARE(lesen(QStringLiteral("bmi.ini")), initAbschnitt() + Desktopsprachzeilen);
-    QCOMPARE(Sprache, QStringLiteral("ENG"));
+    QCOMPARE(Startwerte.Sprache, QStringLiteral("ENG"));
     QCOMPARE(Texte.Txt_Titel, QStringLiteral("Your Body Mass Index"));
 }
 
@@ -377,7 +377,7 @@ void TestStart::ersterStartSprichtDieAnzeigesprache()
 
     QVERIFY(Programm_Start());
 
-    QCOMPARE(Sprache, sprache);
+    QCOMPARE(Startwerte.Sprache, sprache);
     QCOMPARE(lesen(QStringLiteral("bmi.ini")),
              initAbschnitt() + "\r\n[Language]\r\nLanguage=" + sprache.toLatin1() + "\r\n");
     QCOMPARE(Texte.Txt_Ende, sprache == u"DEU"_s ? u"Ende"_s : u"Quit"_s);
@@ -425,7 +425,7 @@ void TestStart::zweiterStartLaesstDateiInRuhe()
 
     QCOMPARE(QFileInfo(pfad).lastModified() != alt, ersetzt);
     QCOMPARE(lesen(pfad) != vorher, ersetzt);
-    QCOMPARE(Sprache, QStringLiteral("ENG"));
+    QCOMPARE(Startwerte.Sprache, QStringLiteral("ENG"));
 }
 
 void TestStart::schreibgeschuetzteDateiBleibt()
@@ -437,7 +437,7 @@ void TestStart::schreibgeschuetzteDateiBleibt()
     QVERIFY(Programm_Start());
 
     QCOMPARE(lesen(QStringLiteral("bmi.ini")), vorher);
-    QCOMPARE(Fenster_Breit, 16);
+    QCOMPARE(Startwerte.Fenster_Breit, 16);
     QCOMPARE(Texte.Txt_Titel, QStringLiteral("Your Body Mass Index"));
 }
 

@@ -1,3 +1,5 @@
+#include "platformhelpers.h"
+
 #include "platform/sinegenerator.h"
 #include "platform/tonedevice.h"
 
@@ -41,25 +43,12 @@ int risingZeroCrossings(const QList<qint16> &samples)
     return crossings;
 }
 
-class RecordingToneDevice : public ToneDevice {
-public:
-    void start(quint16 frequencyHz, qint32 durationMs) override
-    {
-        calls.append(u"%1 Hz %2 ms"_s.arg(frequencyHz).arg(durationMs));
-    }
-    void stop() override { calls.append(QStringLiteral("stop")); }
-
-    QStringList calls;
-};
-
 } // namespace
 
-class TestTone : public QObject {
+class TestTone : public TestFixture {
     Q_OBJECT
 
 private slots:
-    void cleanup();
-
     void generatorFrequencyAndAmplitude_data();
     void generatorFrequencyAndAmplitude();
     void generatorContinuesAcrossReads_data();
@@ -70,19 +59,10 @@ private slots:
 
     void currentDeviceCanBeReplaced();
 
-    void audioDeviceStartsAndStopsRepeatedly_data();
-    void audioDeviceStartsAndStopsRepeatedly();
-    void audioDeviceRestartsWithNewFrequency();
-#ifdef Q_OS_WIN
-    void waveLoopJoinsSeamlessly_data();
-    void waveLoopJoinsSeamlessly();
-#endif
+    void audioDeviceSurvivesRepeatedStarts_data();
+    void audioDeviceSurvivesRepeatedStarts();
+    void audioDeviceSurvivesRestarts();
 };
-
-void TestTone::cleanup()
-{
-    ToneDevice::setCurrent(nullptr);
-}
 
 void TestTone::generatorFrequencyAndAmplitude_data()
 {
@@ -192,20 +172,23 @@ void TestTone::currentDeviceCanBeReplaced()
     ToneDevice &original = ToneDevice::current();
     QCOMPARE(&ToneDevice::current(), &original);
 
-    RecordingToneDevice fake;
-    ToneDevice::setCurrent(&fake);
-    ToneDevice::current().start(1000, 250);
-    ToneDevice::current().stop();
-    ToneDevice::current().start(880, 100);
-    ToneDevice::current().stop();
-    QCOMPARE(fake.calls,
-             QStringList({u"1000 Hz 250 ms"_s, u"stop"_s, u"880 Hz 100 ms"_s, u"stop"_s}));
-
-    ToneDevice::setCurrent(nullptr);
+    Protokoll log;
+    {
+        RecordingTone fake(log);
+        QCOMPARE(&ToneDevice::current(), &fake);
+        ToneDevice::current().start(1000, 250);
+        QVERIFY(fake.playing());
+        ToneDevice::current().stop();
+        QVERIFY(!fake.playing());
+        ToneDevice::current().start(880, 100);
+        ToneDevice::current().stop();
+    }
+    QCOMPARE(log, Protokoll({u"tone 1000 Hz 250 ms"_s, u"tone 880 Hz 100 ms"_s}));
+    // Gone, the recorder hands back the default device.
     QCOMPARE(&ToneDevice::current(), &original);
 }
 
-void TestTone::audioDeviceStartsAndStopsRepeatedly_data()
+void TestTone::audioDeviceSurvivesRepeatedStarts_data()
 {
     QTest::addColumn<int>("frequency");
     QTest::addColumn<int>("durationMs");
@@ -219,7 +202,10 @@ void TestTone::audioDeviceStartsAndStopsRepeatedly_data()
     QTest::newRow("no frequency") << 0 << 250;
 }
 
-void TestTone::audioDeviceStartsAndStopsRepeatedly()
+// The device reports nothing back, and the machine that runs this may have no audio output at
+// all; what it plays is recorded from the sound server by the tests under tests/audio. Here
+// only a crash, a hang or a sanitizer's report fails.
+void TestTone::audioDeviceSurvivesRepeatedStarts()
 {
     QFETCH(int, frequency);
     QFETCH(int, durationMs);
@@ -234,7 +220,8 @@ void TestTone::audioDeviceStartsAndStopsRepeatedly()
     device.stop();
 }
 
-void TestTone::audioDeviceRestartsWithNewFrequency()
+// As above, only a crash, a hang or a sanitizer's report fails.
+void TestTone::audioDeviceSurvivesRestarts()
 {
     NativeToneDevice device;
     device.start(1000, 250);
@@ -249,36 +236,5 @@ void TestTone::audioDeviceRestartsWithNewFrequency()
     ToneDevice::current().stop();
 }
 
-#ifdef Q_OS_WIN
-void TestTone::waveLoopJoinsSeamlessly_data()
-{
-    QTest::addColumn<int>("frequency");
-    QTest::addColumn<int>("sampleRate");
-    QTest::addColumn<int>("loopSamples");
-
-    QTest::newRow("1000 Hz at 48000: 48 samples a period") << 1000 << 48000 << 4800;
-    QTest::newRow("880 Hz at 48000: 600 samples for 11 periods") << 880 << 48000 << 4800;
-    QTest::newRow("441 Hz at 44100: 100 samples a period") << 441 << 44100 << 4500;
-    QTest::newRow("7 Hz at 48000: a whole second") << 7 << 48000 << 48000;
-    QTest::newRow("997 Hz at 48000: a prime, a whole second") << 997 << 48000 << 48000;
-    QTest::newRow("not playable") << 0 << 48000 << 0;
-}
-
-void TestTone::waveLoopJoinsSeamlessly()
-{
-    QFETCH(int, frequency);
-    QFETCH(int, sampleRate);
-    QFETCH(int, loopSamples);
-
-    const QByteArray loop = NativeToneDevice::loopOf(quint16(frequency), sampleRate);
-    QCOMPARE(loop.size(), 2 * loopSamples);
-    if (loop.isEmpty())
-        return;
-    // Played twice over it is the unbroken wave, so the device may repeat it endlessly.
-    SineGenerator unbroken(quint16(frequency), sampleRate);
-    QCOMPARE(loop + loop, unbroken.read(2 * loop.size()));
-}
-#endif
-
-QTEST_MAIN(TestTone)
+BMI_TEST_MAIN(TestTone)
 #include "tst_tone.moc"

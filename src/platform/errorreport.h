@@ -29,7 +29,7 @@ public:
     template <typename Object> static auto guard(Object *object, void (Object::*handler)())
     {
         return [object, handler] {
-            const HeldInput::Handler running;
+            const HeldInput::RunningHandler running;
             try {
                 (object->*handler)();
             } catch (const std::exception &error) {

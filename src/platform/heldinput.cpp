@@ -44,25 +44,38 @@ HeldInput &HeldInput::instance()
     return held;
 }
 
-HeldInput::Handler::Handler()
+const ProcessState::Registration HeldInput::freshState{[] {
+    instance().forgetAll();
+}};
+
+void HeldInput::forgetAll()
+{
+    if (m_holds > 0 && QCoreApplication::instance())
+        QCoreApplication::instance()->removeEventFilter(this);
+    m_handlers = 0;
+    m_holds = 0;
+    m_held.clear();
+}
+
+HeldInput::RunningHandler::RunningHandler()
 {
     ++instance().m_handlers;
 }
 
-HeldInput::Handler::~Handler()
+HeldInput::RunningHandler::~RunningHandler()
 {
     --instance().m_handlers;
     instance().releaseWhenIdle();
 }
 
-HeldInput::Hold::Hold()
+HeldInput::HoldInput::HoldInput()
 {
     HeldInput &held = instance();
     if (held.m_holds++ == 0 && QCoreApplication::instance())
         QCoreApplication::instance()->installEventFilter(&held);
 }
 
-HeldInput::Hold::~Hold()
+HeldInput::HoldInput::~HoldInput()
 {
     HeldInput &held = instance();
     if (--held.m_holds == 0 && QCoreApplication::instance())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/processstate.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -20,21 +22,21 @@ class HeldInput : public QObject {
 
 public:
     // Marks one of the program's event handlers while it runs.
-    class Handler {
+    class RunningHandler {
     public:
-        Handler();
-        ~Handler();
-        Handler(const Handler &) = delete;
-        Handler &operator=(const Handler &) = delete;
+        RunningHandler();
+        ~RunningHandler();
+        RunningHandler(const RunningHandler &) = delete;
+        RunningHandler &operator=(const RunningHandler &) = delete;
     };
 
     // Input to the windows is held while one of these lives.
-    class Hold {
+    class HoldInput {
     public:
-        Hold();
-        ~Hold();
-        Hold(const Hold &) = delete;
-        Hold &operator=(const Hold &) = delete;
+        HoldInput();
+        ~HoldInput();
+        HoldInput(const HoldInput &) = delete;
+        HoldInput &operator=(const HoldInput &) = delete;
     };
 
 protected:
@@ -44,6 +46,9 @@ private:
     HeldInput() = default;
     static HeldInput &instance();
     void releaseWhenIdle();
+    // Nothing running, nothing held, no filter installed.
+    void forgetAll();
+    static const ProcessState::Registration freshState;
 
     int m_handlers = 0;
     int m_holds = 0;

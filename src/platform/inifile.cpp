@@ -1,6 +1,8 @@
 #include "platform/inifile.h"
 
+#include "platform/asciitext.h"
 #include "platform/filereplace.h"
+#include "platform/processstate.h"
 
 #include <QFile>
 #include <QFileDevice>
@@ -11,22 +13,6 @@
 namespace platform {
 
 namespace {
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-QByteArray trimBlanks(const QByteArray &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isBlank(text.at(begin)))
-        ++begin;
-    while (end > begin && isBlank(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 char asciiLower(char c)
 {
@@ -76,15 +62,19 @@ const QByteArray Utf8Mark("\xEF\xBB\xBF");
 const QByteArray Utf16LittleEndianMark("\xFF\xFE");
 const QByteArray Utf16BigEndianMark("\xFE\xFF");
 
-std::function<void()> &beforeSaveHook()
+std::function<void(const QString &)> &beforeSaveHook()
 {
-    static std::function<void()> hook;
+    static std::function<void(const QString &)> hook;
     return hook;
 }
 
+const ProcessState::Registration noHook{[] {
+    beforeSaveHook() = nullptr;
+}};
+
 } // namespace
 
-void IniFile::setBeforeSaveHook(std::function<void()> hook)
+void IniFile::setBeforeSaveHook(std::function<void(const QString &)> hook)
 {
     beforeSaveHook() = std::move(hook);
 }
@@ -119,7 +109,7 @@ bool IniFile::readable() const
 QString IniFile::readString(const QString &section, const QString &key,
                             const QString &defaultValue) const
 {
-    const Entry *entry = findEntry(trimBlanks(section.toUtf8()), trimBlanks(key.toUtf8()));
+    const Entry *entry = findEntry(withoutBlanks(section.toUtf8()), withoutBlanks(key.toUtf8()));
     if (!entry)
         return defaultValue;
     QByteArray value = entry->value;
@@ -131,8 +121,8 @@ QString IniFile::readString(const QString &section, const QString &key,
 
 bool IniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
-    const QByteArray sectionName = trimBlanks(section.toUtf8());
-    const QByteArray keyName = trimBlanks(key.toUtf8());
+    const QByteArray sectionName = withoutBlanks(section.toUtf8());
+    const QByteArray keyName = withoutBlanks(key.toUtf8());
     const QByteArray rawValue = value.toUtf8();
     // Anything that would read back as a different line structure is refused rather than
     // letting a value smuggle in extra keys or sections.
@@ -154,6 +144,8 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
     if (!recorded)
         m_writes.append(write);
 
+    if (const std::function<void(const QString &)> &hook = beforeSaveHook())
+        hook(key);
     return save();
 }
 
@@ -236,20 +228,20 @@ void IniFile::parse(const QByteArray &content)
 {
     Section *current = nullptr;
     for (const QByteArray &line : splitLines(decode(content))) {
-        const QByteArray trimmed = trimBlanks(line);
+        const QByteArray trimmed = withoutBlanks(line);
         if (trimmed.startsWith(';')) {
             if (current)
                 current->entries.append(Entry{true, line, {}});
             else
                 m_topComments.append(line);
         } else if (trimmed.size() >= 2 && trimmed.startsWith('[') && trimmed.endsWith(']')) {
-            m_sections.append(Section{trimBlanks(trimmed.mid(1, trimmed.size() - 2)), {}});
+            m_sections.append(Section{withoutBlanks(trimmed.mid(1, trimmed.size() - 2)), {}});
             current = &m_sections.back();
         } else if (current) {
             const qsizetype equals = line.indexOf('=');
             if (equals >= 0)
-                current->entries.append(
-                    Entry{false, trimBlanks(line.left(equals)), trimBlanks(line.mid(equals + 1))});
+                current->entries.append(Entry{false, withoutBlanks(line.left(equals)),
+                                              withoutBlanks(line.mid(equals + 1))});
         }
     }
 }
@@ -293,9 +285,6 @@ QByteArray IniFile::render() const
 
 bool IniFile::save()
 {
-    if (const std::function<void()> &hook = beforeSaveHook())
-        hook();
-
     const QFileInfo info(m_path);
     QString target = info.absoluteFilePath();
     std::optional<QByteArray> onDisk;

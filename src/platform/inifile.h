@@ -21,8 +21,9 @@ class IniFile {
 public:
     explicit IniFile(const QString &path);
 
-    // Lets tests act as another program that changes the file just before a write.
-    static void setBeforeSaveHook(std::function<void()> hook);
+    // Lets tests act as another program that changes the file just before a write; the hook
+    // is given the key about to be written.
+    static void setBeforeSaveHook(std::function<void(const QString &key)> hook);
 
     bool existed() const;
     // False when the file existed but could not be read (another user's, or held open by a

@@ -1,5 +1,7 @@
 #include "platform/maskedweightedit.h"
 
+#include "platform/asciitext.h"
+
 #include <QAccessible>
 #include <QAction>
 #include <QContextMenuEvent>
@@ -27,12 +29,6 @@ constexpr QChar Comma = u',';
 constexpr QChar Point = u'.';
 constexpr qsizetype WholePlaces = 3;
 constexpr qsizetype DecimalPlace = WholePlaces + 1;
-
-// The mask's own digit test takes any Unicode digit.
-bool isAsciiDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
 
 QString withCommas(QString text)
 {

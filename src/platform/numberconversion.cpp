@@ -1,5 +1,6 @@
 #include "platform/numberconversion.h"
 
+#include "platform/asciitext.h"
 #include "platform/conversionerror.h"
 
 #include <charconv>
@@ -11,11 +12,6 @@
 namespace platform {
 
 namespace {
-
-bool isBlank(QChar c)
-{
-    return c == u' ' || c == u'\t';
-}
 
 // ASCII only: QChar::isDigit() would also let other scripts' digits through.
 int digitValue(QChar c)
@@ -30,9 +26,12 @@ int digitValue(QChar c)
     return -1;
 }
 
-bool isDecimalDigit(QChar c)
+// Steps over a '+' or '-' at I; true for a minus.
+bool takeSign(const QString &text, qsizetype &i)
 {
-    return c >= u'0' && c <= u'9';
+    if (i >= text.size() || (text.at(i) != u'+' && text.at(i) != u'-'))
+        return false;
+    return text.at(i++) == u'-';
 }
 
 [[noreturn]] void refuseInteger(const QString &text)
@@ -75,11 +74,7 @@ std::optional<qint32> NumberConversion::tryToInt(const QString &text)
     while (i < n && isBlank(text.at(i)))
         ++i;
 
-    bool negative = false;
-    if (i < n && (text.at(i) == u'+' || text.at(i) == u'-')) {
-        negative = text.at(i) == u'-';
-        ++i;
-    }
+    const bool negative = takeSign(text, i);
 
     int base = 10;
     if (i < n) {
@@ -127,24 +122,17 @@ double NumberConversion::toFloat(const QString &text, const Separators &sep)
     const qsizetype point = s.indexOf(sep.decimal);
     if (point >= 0)
         s[point] = u'.';
+    s = withoutBlanks(s);
 
     qsizetype i = 0;
-    qsizetype n = s.size();
-    while (i < n && isBlank(s.at(i)))
-        ++i;
-    while (n > i && isBlank(s.at(n - 1)))
-        --n;
-
+    const qsizetype n = s.size();
     // from_chars takes no leading '+', so only a minus is carried over.
     std::string normal;
-    if (i < n && (s.at(i) == u'+' || s.at(i) == u'-')) {
-        if (s.at(i) == u'-')
-            normal += '-';
-        ++i;
-    }
+    if (takeSign(s, i))
+        normal += '-';
 
     const qsizetype intStart = i;
-    while (i < n && isDecimalDigit(s.at(i)))
+    while (i < n && isAsciiDigit(s.at(i)))
         ++i;
     const QString intDigits = s.mid(intStart, i - intStart);
 
@@ -153,7 +141,7 @@ double NumberConversion::toFloat(const QString &text, const Separators &sep)
     if (i < n && s.at(i) == u'.') {
         hasPoint = true;
         const qsizetype fracStart = ++i;
-        while (i < n && isDecimalDigit(s.at(i)))
+        while (i < n && isAsciiDigit(s.at(i)))
             ++i;
         fracDigits = s.mid(fracStart, i - fracStart);
     }
@@ -167,13 +155,10 @@ double NumberConversion::toFloat(const QString &text, const Separators &sep)
     if (i < n && (s.at(i) == u'e' || s.at(i) == u'E')) {
         ++i;
         normal += 'e';
-        if (i < n && (s.at(i) == u'+' || s.at(i) == u'-')) {
-            if (s.at(i) == u'-')
-                normal += '-';
-            ++i;
-        }
+        if (takeSign(s, i))
+            normal += '-';
         const qsizetype expStart = i;
-        while (i < n && isDecimalDigit(s.at(i)))
+        while (i < n && isAsciiDigit(s.at(i)))
             ++i;
         if (i == expStart)
             refuseFloat(text);

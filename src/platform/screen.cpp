@@ -1,5 +1,7 @@
 #include "platform/screen.h"
 
+#include "platform/processstate.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
@@ -22,6 +24,10 @@ std::optional<QSize> &overridden()
     static std::optional<QSize> size;
     return size;
 }
+
+const ProcessState::Registration noOverride{[] {
+    overridden().reset();
+}};
 
 int keepInside(int position, int extent, int low, int high)
 {

@@ -1,5 +1,7 @@
 #include "platform/separators.h"
 
+#include "platform/processstate.h"
+
 #include <QLocale>
 
 namespace platform {
@@ -11,6 +13,10 @@ Separators &storage()
     static Separators separators = Separators::ofSystem();
     return separators;
 }
+
+const ProcessState::Registration freshSeparators{[] {
+    storage() = Separators::ofSystem();
+}};
 
 } // namespace
 

@@ -1,6 +1,17 @@
 #include "platform/shutdownflag.h"
 
+#include "platform/processstate.h"
+
 namespace platform {
+
+namespace {
+
+bool flagSet = false;
+const ProcessState::Registration freshFlag{[] {
+    flagSet = false;
+}};
+
+} // namespace
 
 ShutdownFlag &ShutdownFlag::instance()
 {
@@ -10,21 +21,15 @@ ShutdownFlag &ShutdownFlag::instance()
 
 bool ShutdownFlag::isSet()
 {
-    return instance().m_set;
+    return flagSet;
 }
 
 void ShutdownFlag::set()
 {
-    ShutdownFlag &flag = instance();
-    if (flag.m_set)
+    if (flagSet)
         return;
-    flag.m_set = true;
-    emit flag.raised();
-}
-
-void ShutdownFlag::reset()
-{
-    instance().m_set = false;
+    flagSet = true;
+    emit instance().raised();
 }
 
 } // namespace platform

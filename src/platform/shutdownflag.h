@@ -14,15 +14,12 @@ public:
 
     static bool isSet();
     static void set();
-    // Only tests run more than one window life in a process.
-    static void reset();
 
 signals:
     void raised();
 
 private:
     ShutdownFlag() = default;
-    bool m_set = false;
 };
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/tonedevice.h"
 
+#include "platform/processstate.h"
+
 #include <QApplication>
 #include <QLibrary>
 
@@ -10,6 +12,9 @@ namespace platform {
 namespace {
 
 ToneDevice *installedDevice = nullptr;
+const ProcessState::Registration defaultDevice{[] {
+    installedDevice = nullptr;
+}};
 
 // Qt Multimedia and the sound server's client libraries would add a good
 // share to every start, so the device that uses them lives in a library of

@@ -1,5 +1,7 @@
 #include "platform/toolkittexts.h"
 
+#include "platform/processstate.h"
+
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
@@ -22,15 +24,24 @@ Loaded &loaded()
     return state;
 }
 
-} // namespace
-
-void ToolkitTexts::follow(const QLocale &locale)
+void unload()
 {
     Loaded &state = loaded();
     if (state.translator) {
         QCoreApplication::removeTranslator(state.translator.get());
         state.translator.reset();
     }
+    state.locale.reset();
+}
+
+const ProcessState::Registration nothingLoaded{unload};
+
+} // namespace
+
+void ToolkitTexts::follow(const QLocale &locale)
+{
+    unload();
+    Loaded &state = loaded();
     state.locale = locale;
 
     const QString folders[] = {

@@ -3,7 +3,6 @@
 #include "platform/sinegenerator.h"
 
 #include <algorithm>
-#include <numeric>
 
 namespace platform {
 
@@ -12,12 +11,6 @@ namespace {
 // Every Windows output takes this rate; the mixer converts it for the hardware.
 constexpr int sampleRate = 48000;
 constexpr qint64 bytesPerSample = 2;
-// Very short loops would keep the driver busy starting them again; a tenth of a second costs
-// little memory.
-constexpr int shortestLoopsPerSecond = 10;
-// Tones up to this long are held in one buffer of their exact length (under a megabyte); longer
-// ones repeat the loop until stopped.
-constexpr qint32 longestExactMs = 10'000;
 
 } // namespace
 
@@ -25,18 +18,6 @@ WaveToneDevice::~WaveToneDevice()
 {
     // An output still open when the process shuts down would be closed then, which hangs winmm.
     close();
-}
-
-QByteArray WaveToneDevice::loopOf(quint16 frequencyHz, int rate)
-{
-    SineGenerator generator(frequencyHz, rate);
-    if (!generator.isOpen())
-        return {};
-    // After rate / gcd samples the wave has gone through a whole number of periods.
-    const qint64 period = rate / std::gcd(int(frequencyHz), rate);
-    const qint64 shortest = rate / shortestLoopsPerSecond;
-    const qint64 samples = (shortest + period - 1) / period * period;
-    return generator.read(samples * bytesPerSample);
 }
 
 void WaveToneDevice::start(quint16 frequencyHz, qint32 durationMs)
@@ -52,7 +33,7 @@ void WaveToneDevice::stop()
     // Once its duration has passed, the tone has all of itself queued and ends by itself, also
     // when the output plays it later than the clock says; resetting now would cut off its end.
     // A tone stopped sooner is cut short.
-    if (m_out && (!m_endsByItself || m_clock.elapsed() < m_durationMs))
+    if (m_out && m_clock.elapsed() < m_durationMs)
         close();
 }
 
@@ -71,27 +52,16 @@ void WaveToneDevice::close()
 
 bool WaveToneDevice::play(quint16 frequencyHz, qint32 durationMs)
 {
-    m_loop = loopOf(frequencyHz, sampleRate);
-    if (m_loop.isEmpty() || !open())
+    SineGenerator generator(frequencyHz, sampleRate);
+    if (!generator.isOpen() || !open())
         return false;
 
+    // The whole tone in one buffer, played once: waveOut's own looping is not to be relied on
+    // for a count (Wine's repeats a looped buffer for a second and more).
+    m_tone = generator.read(qint64(std::max(durationMs, 0)) * sampleRate / 1000 * bytesPerSample);
     m_header = {};
-    m_endsByItself = durationMs <= longestExactMs;
-    if (m_endsByItself) {
-        // The whole tone in one buffer, played once: waveOut's own looping is not to be relied
-        // on for a count (Wine's repeats a looped buffer for a second and more).
-        SineGenerator generator(frequencyHz, sampleRate);
-        m_tone =
-            generator.read(qint64(std::max(durationMs, 0)) * sampleRate / 1000 * bytesPerSample);
-        m_header.lpData = m_tone.data();
-        m_header.dwBufferLength = DWORD(m_tone.size());
-    } else {
-        // Repeats for longer than any tone is held; stop() ends it.
-        m_header.lpData = m_loop.data();
-        m_header.dwBufferLength = DWORD(m_loop.size());
-        m_header.dwFlags = WHDR_BEGINLOOP | WHDR_ENDLOOP;
-        m_header.dwLoops = 0xFFFFFFFF;
-    }
+    m_header.lpData = m_tone.data();
+    m_header.dwBufferLength = DWORD(m_tone.size());
     // A tone of no length is silence, not a failure.
     if (m_header.dwBufferLength == 0) {
         close();

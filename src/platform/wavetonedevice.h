@@ -28,11 +28,6 @@ public:
     void start(quint16 frequencyHz, qint32 durationMs) override;
     void stop() override;
 
-    // 16-bit mono samples of the tone that join seamlessly when played over and over, as tones
-    // too long for one buffer are: whole periods, at least a tenth of a second's worth. Empty
-    // for a tone the rate cannot carry.
-    static QByteArray loopOf(quint16 frequencyHz, int sampleRate);
-
 private:
     bool play(quint16 frequencyHz, qint32 durationMs);
     bool open();
@@ -40,9 +35,7 @@ private:
 
     HWAVEOUT m_out = nullptr;
     WAVEHDR m_header{};
-    QByteArray m_loop;
     QByteArray m_tone;
-    bool m_endsByItself = false;
     QElapsedTimer m_clock;
     qint32 m_durationMs = 0;
 };
