@@ -24,12 +24,9 @@ begin_x_run desktops "$@"
 export HOME="$WORK/home"
 mkdir -p "$HOME"
 
-WM_PID=
-
 stop_case() {
     stop_app
-    stop_pid "$WM_PID"
-    WM_PID=
+    stop_wm
     stop_xvfb
 }
 
@@ -45,14 +42,6 @@ HELP_PLACE=(1231 367)
 
 # ---------------------------------------------------------------------------------------------
 # Helpers
-
-wm_running() { xprops -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-
-start_wm() {
-    openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
-    WM_PID=$!
-    poll 15 wm_running
-}
 
 # The window manager has framed window ID.
 framed() { xprops -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '= [0-9]'; }
