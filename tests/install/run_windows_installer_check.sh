@@ -44,7 +44,7 @@ on_exit cleanup
 cmake --build "$BUILD" --target installer windowtexts >"$WORK/build.log" 2>&1 ||
     { cat "$WORK/build.log"; exit 1; }
 SETUP=$BUILD/bmi-$VERSION-setup.exe
-WINDOW_TEXTS=$BUILD/tests/windowtexts.exe
+WINDOW_TEXTS=$BUILD/windowtexts.exe
 STAGE=$BUILD/packaging/installer-stage
 
 # The build's prefix is made on its first use; a copy keeps this test's installs out of it.
