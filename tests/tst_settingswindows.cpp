@@ -1,9 +1,10 @@
-// Start-up against a settings file as Windows users meet it: hidden, or held open by another
-// program that shares it with no one.
+// Start-up against a settings file as Windows users meet it: hidden, held open by another
+// program that shares it with no one, or in a folder whose path comes close to MAX_PATH.
 #include "platform/screen.h"
 #include "testhelpers.h"
 #include "u_start.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSize>
 
@@ -43,6 +44,8 @@ private slots:
     void attributeBleiben_data();
     void attributeBleiben();
     void gesperrteDateiBleibt();
+    void langerOrdner_data();
+    void langerOrdner();
 
 private:
     std::unique_ptr<WorkingFolder> m_ordner;
@@ -101,6 +104,36 @@ void TestSettingsWindows::gesperrteDateiBleibt()
     QCOMPARE(Texte.Txt_Titel, u"Your Body Mass Index"_s);
     QCOMPARE(Startwerte.Fenster_Breit, 0);
     QCOMPARE(lesen(), Inhalt);
+}
+
+void TestSettingsWindows::langerOrdner_data()
+{
+    QTest::addColumn<int>("laenge");
+
+    for (int laenge = 250; laenge < 260; ++laenge)
+        QTest::addRow("%d characters", laenge) << laenge;
+}
+
+// A working folder whose path is LAENGE characters long, a few short of the 259 that Windows
+// allows programs not marked for long paths: bmi.ini (8 more) and its new copy beside it pass
+// that. Start-up rewrites the file in place and leaves nothing else there.
+void TestSettingsWindows::langerOrdner()
+{
+    QFETCH(int, laenge);
+    const QString basis = QDir::toNativeSeparators(QDir(m_ordner->path()).absolutePath());
+    const QString pfad = basis + u'\\' + QString(laenge - basis.size() - 1, u'd');
+    QVERIFY(QDir().mkpath(pfad));
+    QVERIFY2(QDir::setCurrent(pfad), qPrintable(pfad));
+    QFile datei(Pfad);
+    QVERIFY(datei.open(QIODevice::WriteOnly) && datei.write(Inhalt) == Inhalt.size());
+    datei.close();
+
+    QVERIFY(Programm_Start());
+
+    QVERIFY2(lesen().contains("ScreenWidth=1280\r\n"), lesen().constData());
+    QCOMPARE(
+        QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        QStringList{Pfad});
 }
 
 BMI_TEST_MAIN(TestSettingsWindows)

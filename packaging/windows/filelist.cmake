@@ -1,5 +1,6 @@
-# Writes the NSIS lines that install every file of a staged installation and the lines that
-# remove exactly those again, so the uninstaller never touches what the user put there.
+# Writes the NSIS lines that install every file of a staged installation, with INSTALLED_BYTES
+# defined as their total size, and the lines that remove exactly those again, so the
+# uninstaller never touches what the user put there.
 # Usage: cmake -DSTAGE=<folder> -DINSTALL_LIST=<file> -DUNINSTALL_LIST=<file> -P filelist.cmake
 file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${STAGE} ${STAGE}/*)
 list(SORT files)
@@ -15,6 +16,7 @@ list(REMOVE_DUPLICATES dirs)
 list(SORT dirs)
 
 set(install "")
+set(bytes 0)
 set(uninstall "")
 foreach(dir IN LISTS dirs)
     string(REPLACE "/" "\\" windir ${dir})
@@ -24,7 +26,11 @@ foreach(file IN LISTS files)
     string(REPLACE "/" "\\" winfile ${file})
     string(APPEND install "File \"/oname=$INSTDIR\\${winfile}\" \"${STAGE}/${file}\"\n")
     string(APPEND uninstall "Delete \"$INSTDIR\\${winfile}\"\n")
+    file(SIZE ${STAGE}/${file} size)
+    math(EXPR bytes "${bytes} + ${size}")
 endforeach()
+# For the size the uninstall entry reports.
+string(APPEND install "!define INSTALLED_BYTES ${bytes}\n")
 # Deepest first; a folder the user added something to stays.
 list(REVERSE dirs)
 foreach(dir IN LISTS dirs)

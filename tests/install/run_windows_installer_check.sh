@@ -7,11 +7,14 @@
 # the same folder upgrades in place; in another folder the registered installation goes first;
 # an all-users installation lives beside the per-user one. Each uninstaller removes exactly the
 # files of the folder it stands in, and the entry and registration only when they are its own;
-# bmi.ini stays.
+# bmi.ini stays. Then the pages, driven by keys under openbox as a user clicks through them: a
+# typed folder survives Back and Next, a registered installation elsewhere is announced before
+# anything is installed, and its Cancel goes back to the folder; the finish page starts the
+# program in the user's folder.
 #
 # Usage: run_windows_installer_check.sh BUILD-DIR
-# Needs wine, makensis (nsis) and xvfb-run (xvfb). INSTALL_KEEP=1 keeps the work folder; it is
-# also kept when a check fails.
+# Needs wine, makensis (nsis), xvfb-run and Xvfb (xvfb), xdotool, xwininfo and xprop (x11-utils)
+# and openbox. INSTALL_KEEP=1 keeps the work folder; it is also kept when a check fails.
 set -uo pipefail
 
 if [[ $# -ne 1 ]]; then
@@ -20,10 +23,10 @@ if [[ $# -ne 1 ]]; then
 fi
 BUILD=$(realpath -- "$1")
 HERE=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=../lib/report.sh
-source "$HERE/../lib/report.sh"
-if tool=$(missing_tool wine makensis xvfb-run); then
-    echo "SKIP: $tool is missing (packages wine, nsis, xvfb)"
+# shellcheck source=../lib/xsession.sh
+source "$HERE/../lib/xsession.sh"
+if tool=$(missing_tool wine makensis xvfb-run Xvfb xdotool xwininfo xprop openbox); then
+    echo "SKIP: $tool is missing (packages wine, nsis, xvfb, xdotool, x11-utils, openbox)"
     exit 77
 fi
 RUN=$HERE/../../cmake/wine-run
@@ -33,13 +36,15 @@ WORK=$(mktemp -d)
 PROGRAM=
 cleanup() {
     stop_program
+    stop_case
     remove_work "${INSTALL_KEEP:-0}"
 }
 on_exit cleanup
 
-cmake --build "$BUILD" --target installer >"$WORK/build.log" 2>&1 ||
+cmake --build "$BUILD" --target installer windowtexts >"$WORK/build.log" 2>&1 ||
     { cat "$WORK/build.log"; exit 1; }
 SETUP=$BUILD/bmi-$VERSION-setup.exe
+WINDOW_TEXTS=$BUILD/windowtexts.exe
 STAGE=$BUILD/packaging/installer-stage
 
 # The build's prefix is made on its first use; a copy keeps this test's installs out of it.
@@ -49,6 +54,8 @@ export BMI_WINEPREFIX=$WORK/prefix
 WINE_USER_DIR=$(echo "$BMI_WINEPREFIX"/drive_c/users/*/AppData/Roaming)
 PROGRAMS="Microsoft/Windows/Start Menu/Programs"
 SHORTCUT="$WINE_USER_DIR/$PROGRAMS/BMI.lnk"
+# The user's profile folder, where the Start-menu entry starts the program.
+WINE_PROFILE=${WINE_USER_DIR%/AppData/Roaming}
 ALL_USERS_SHORTCUT="$BMI_WINEPREFIX/drive_c/ProgramData/$PROGRAMS/BMI.lnk"
 KEY='Software\Microsoft\Windows\CurrentVersion\Uninstall\org.example.bmi'
 
@@ -95,6 +102,18 @@ contents() { (cd "$1" && find . -type f -exec md5sum {} + | sort -k 2); }
 
 registry() { "$RUN" reg query "$1\\$KEY" /v InstallLocation 2>/dev/null | tr -d '\r'; }
 registered_at() { registry "$1" | grep -qi "REG_SZ *$(windows_path "$2" | sed 's/\\/\\\\/g')\$"; }
+# The size the uninstall entry of HIVE gives, in KiB, as a decimal number.
+estimated_size() {
+    local value
+    value=$("$RUN" reg query "$1\\$KEY" /v EstimatedSize 2>/dev/null | tr -d '\r' |
+        sed -n 's/.*REG_DWORD *0x//p')
+    [[ -n $value ]] && echo $((16#$value))
+}
+# What the files installed in folder DIR take, in KiB rounded up, bmi.ini aside.
+installed_size() {
+    (cd "$1" && find . -type f ! -name bmi.ini -printf '%s\n') |
+        awk '{ sum += $1 } END { print int((sum + 1023) / 1024) }'
+}
 unregistered() { ! registry "$1" | grep -q InstallLocation; }
 
 start_program() {
@@ -118,6 +137,9 @@ stop_program() {
 case1_per_user_install() {
     install_into "$A" CurrentUser
     check "installer ends with 0" test $? -eq 0
+    # Wine's server ends once no program of it runs, so a program the setup started would
+    # keep it.
+    check "a silent install starts no program" wine_wait
     check "installs exactly the staged files and the uninstaller" complete "$A"
     check "Start-menu entry" test -f "$SHORTCUT"
     # A shortcut stores its strings as UTF-16.
@@ -127,6 +149,13 @@ case1_per_user_install() {
     # What Windows reads before it starts the program: no elevation prompt for either.
     check "installer asks for no elevation" grep -aq 'level="asInvoker"' "$SETUP"
     check "uninstaller asks for no elevation" grep -aq 'level="asInvoker"' "$A/uninstall.exe"
+    # Otherwise Windows stretches the pages into a blur on a scaled desktop.
+    check "the setup declares itself DPI aware" \
+        grep -aq '<dpiAware xmlns="[^"]*">true</dpiAware>' "$SETUP"
+    local size
+    size=$(estimated_size HKCU)
+    check "the uninstall entry gives the installed files' size (${size:-none} KiB)" \
+        test "$size" = "$(installed_size "$A")"
 }
 
 case2_program_running() {
@@ -213,6 +242,138 @@ case7_uninstall() {
     check "uninstall removes the registration" unregistered HKCU
 }
 
+# ---------------------------------------------------------------------------------------------
+# The pages, on an X screen of their own under openbox
+
+SETUP_PID=
+SETUP_WINDOW=
+SETUP_TITLE='BMI Setup'
+
+# Ends the setup and what it started, and the screen.
+stop_case() {
+    stop_program
+    [[ -z $SETUP_PID ]] || wait "$SETUP_PID" 2>/dev/null
+    SETUP_PID=
+    stop_wm
+    stop_xvfb
+}
+
+# Starts the setup without /S in a Wine session of its own on a fresh screen; SETUP_WINDOW is
+# its window. The program it starts at the end runs on the Windows platform plugin, the only
+# one installed.
+open_setup() {
+    start_xvfb 1280x1024 || return 1
+    HOME=$WORK/home start_wm || { fail "openbox did not come up"; return 1; }
+    BMI_WINE_NEW_SESSION=1 QT_QPA_PLATFORM=windows "$RUN" "$SETUP" >>"$WORK/setup.log" 2>&1 &
+    SETUP_PID=$!
+    if ! SETUP_WINDOW=$(poll 60 find_window "^$SETUP_TITLE"); then
+        fail "the setup's window did not appear"
+        return 1
+    fi
+}
+
+# What the setup's windows show, one text a line (see tests/windowtexts.cpp).
+setup_texts() { "$RUN" "$WINDOW_TEXTS" "$SETUP_TITLE" 2>/dev/null | tr -d '\r'; }
+shows() { setup_texts | grep -Fxq -- "$1"; }
+
+# A message box of the setup: its window other than the wizard's.
+notice_window() { find_window "^$SETUP_TITLE" "$SETUP_WINDOW"; }
+
+# Runs the page steps of table STEPS, one a row: "WINDOW|TEXT|KEYS". Waits until the setup
+# (or, for WINDOW "notice", a message box of it) shows the line TEXT, then presses KEYS in that
+# window: xdotool key names, or "type:" and a text that replaces the field's content.
+run_steps() {
+    local -n table=$1
+    local row window text keys id
+    for row in "${table[@]}"; do
+        IFS='|' read -r window text keys <<<"$row"
+        if ! poll 60 shows "$text"; then
+            fail "the setup did not show \"$text\"; it showed:"
+            setup_texts | sed 's/^/    /'
+            return 1
+        fi
+        if [[ $window == notice ]]; then
+            id=$(notice_window) || { fail "no message box shows \"$text\""; return 1; }
+        else
+            id=$SETUP_WINDOW
+        fi
+        case $keys in
+        type:*) keys_to "$id" Home shift+End && xdo type --delay 20 "${keys#type:}" ;;
+        *) keys_to "$id" "$keys" ;;
+        esac || return 1
+        if [[ $window == notice ]] && ! poll 10 window_gone "$id"; then
+            fail "the message box stayed after $keys"
+            return 1
+        fi
+    done
+}
+
+# The setup ends within a minute with exit code STATUS.
+expect_setup_exit() {
+    local status=0
+    if ! poll 60 ended "$SETUP_PID"; then
+        fail "the setup did not end"
+        return 1
+    fi
+    wait "$SETUP_PID" || status=$?
+    SETUP_PID=
+    check "the setup ends with $1 (was $status)" test "$status" = "$1"
+}
+
+case8_pages_keep_the_typed_folder() {
+    local folder
+    folder=$(windows_path "$A")
+    # shellcheck disable=SC2034 # read by run_steps
+    local -a steps=(
+        "setup|I &Agree|Return"
+        "setup|[x] Only for me|Return"
+        "setup|&Install|type:$folder"
+        "setup|edit: $folder|alt+b"
+        "setup|[x] Only for me|Return"
+        "setup|edit: $folder|Return"
+        "setup|[x] &Start BMI|Return"
+    )
+    rm -f "$WINE_PROFILE/bmi.ini"
+    open_setup || return
+    check "the branding line names the program and its version" shows "BMI $VERSION"
+    run_steps steps || return
+    expect_setup_exit 0
+    check "installs in the typed folder" complete "$A"
+    check "registration names it" registered_at HKCU "$A"
+    check "Start BMI started the program in the user's folder" poll 60 test -s "$WINE_PROFILE/bmi.ini"
+}
+
+case9_registered_installation_announced() {
+    local old new
+    old=$(windows_path "$A")
+    new=$(windows_path "$B")
+    # shellcheck disable=SC2034 # read by run_steps
+    local -a cancelled=(
+        "setup|I &Agree|Return"
+        "setup|[x] Only for me|Return"
+        "setup|&Install|type:$new"
+        "setup|edit: $new|Return"
+        "notice|BMI is already installed in $old.|Escape"
+    )
+    # shellcheck disable=SC2034
+    local -a confirmed=(
+        "setup|edit: $new|Return"
+        "notice|BMI is already installed in $old.|Return"
+        "setup|[x] &Start BMI|space"
+        "setup|[ ] &Start BMI|Return"
+    )
+    open_setup || return
+    run_steps cancelled || return
+    check "Cancel on the notice installs nothing" emptied "$B"
+    check "and leaves the registered installation" complete "$A"
+    check "and goes back to the folder page" shows "edit: $new"
+    run_steps confirmed || return
+    expect_setup_exit 0
+    check "the new folder is complete" complete "$B"
+    check "the registered installation was removed" emptied "$A"
+    check "registration names the new folder" registered_at HKCU "$B"
+}
+
 run_case case1_per_user_install
 run_case case2_program_running
 run_case case3_upgrade_in_place
@@ -220,4 +381,6 @@ run_case case4_two_installations
 run_case case5_install_elsewhere
 run_case case6_uninstall_own_folder_only
 run_case case7_uninstall
+run_case case8_pages_keep_the_typed_folder
+run_case case9_registered_installation_announced
 summary

@@ -116,6 +116,22 @@ stop_xvfb() {
     XVFB_PID=
 }
 
+# openbox on the X server, which frames and activates windows as a desktop does. It keeps its
+# state under HOME, which the caller points into WORK.
+WM_PID=
+wm_running() { xprops -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+
+start_wm() {
+    openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+    WM_PID=$!
+    poll 15 wm_running
+}
+
+stop_wm() {
+    stop_pid "$WM_PID"
+    WM_PID=
+}
+
 # Qt must take the X screen at 96 dpi, whatever the caller's environment (scripts/test:
 # offscreen) asks for. The C locale's decimal mark is a point; the weight box always takes a
 # comma.
