@@ -168,21 +168,6 @@ begin_x_run() {
     mkdir -m 700 "$XDG_RUNTIME_DIR"
 }
 
-# openbox as the window manager, for scripts that add it to XSESSION_TOOLS; WM_PID keeps it.
-WM_PID=
-wm_running() { xprops -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-
-start_wm() {
-    openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
-    WM_PID=$!
-    poll 15 wm_running
-}
-
-stop_wm() {
-    stop_pid "$WM_PID"
-    WM_PID=
-}
-
 # ---------------------------------------------------------------------------------------------
 # The program
 
