@@ -174,7 +174,7 @@ TStartwerte Einstellungen_Fortschreiben(platform::IniFile &Datei, const QSize &B
 
 bool Programm_Start()
 {
-    const QSize bildschirm = platform::Screen::primarySize();
+    const QSize bildschirm = platform::Screen::primarySize(QSize(MindestBreite, MindestHoehe));
     Bildschirm_Breite = bildschirm.width();
     Bildschirm_Hoehe = bildschirm.height();
 

@@ -1,4 +1,7 @@
 #include "platform/screen.h"
+#ifdef BMI_WAYLAND
+#include "platform/waylandoutputs.h"
+#endif
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -143,13 +146,20 @@ private:
 
 } // namespace
 
-QSize Screen::primarySize()
+QSize Screen::primarySize(const QSize &needed)
 {
     if (overridden())
         return *overridden();
     const QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen)
         return {};
+#ifdef BMI_WAYLAND
+    // Qt on Wayland counts the screens in logical pixels; the compositor tells the physical ones.
+    if (const std::optional<QSize> physical = wayland::countedSize(wayland::outputs(), needed))
+        return *physical;
+#else
+    Q_UNUSED(needed)
+#endif
     return screen->handle()->geometry().size();
 }
 
