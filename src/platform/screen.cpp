@@ -170,6 +170,10 @@ void Screen::overridePrimarySize(const std::optional<QSize> &size)
 
 void Screen::placeWindow(QWidget *window, const QPoint &designed)
 {
+    // A Wayland client cannot place its windows: the compositor does, and keeps a dialog over
+    // the window it belongs to. Moving them would only be ignored.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return;
     auto *placement = window->findChild<Placement *>(QString(), Qt::FindDirectChildrenOnly);
     if (placement)
         placement->setDesigned(designed);
