@@ -19,9 +19,9 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(platform::windowIcon());
 
     if (!Programm_Start())
-        return 0;
+        return platform::Application::finish(0);
 
     TF_RazaZAZ F_RazaZAZ;
     F_RazaZAZ.show();
-    return app.exec();
+    return platform::Application::finish(app.exec());
 }
