@@ -100,5 +100,6 @@ int main(int argc, char *argv[])
         QCoreApplication::quit();
     });
     F_RazaZAZ.show();
-    return app.exec();
+    // Ends as the program ends: on Wayland without Qt's teardown.
+    return platform::Application::finish(app.exec());
 }
