@@ -170,7 +170,7 @@ TStartwerte Einstellungen_Fortschreiben(platform::IniFile &Datei, const QSize &B
 
 bool Programm_Start()
 {
-    const QSize bildschirm = platform::Screen::primarySize();
+    const QSize bildschirm = platform::Screen::primarySize(QSize(MindestBreite, MindestHoehe));
     Bildschirm_Breite = bildschirm.width();
     Bildschirm_Hoehe = bildschirm.height();
 
@@ -205,13 +205,13 @@ int Programm_Ausfuehren(int argc, char *argv[],
     QApplication::setWindowIcon(platform::windowIcon());
 
     if (!Programm_Start())
-        return 0;
+        return platform::Application::finish(0);
 
     TF_RazaZAZ F_RazaZAZ;
     if (vorDemZeigen)
         vorDemZeigen(F_RazaZAZ);
     F_RazaZAZ.show();
-    return app.exec();
+    return platform::Application::finish(app.exec());
 }
 
 void Signalton(quint16 Frequenz, qint32 Dauer)

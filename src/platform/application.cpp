@@ -8,6 +8,8 @@
 #include <QAccessibleWidget>
 #include <QWidget>
 
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 namespace platform {
@@ -57,6 +59,15 @@ bool Application::event(QEvent *event)
         break;
     }
     return QApplication::event(event);
+}
+
+int Application::finish(int code)
+{
+    if (platformName().startsWith(QLatin1String("wayland"))) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
 }
 
 } // namespace platform

@@ -15,6 +15,11 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override;
 
+    // The program's exit code, CODE, once it has nothing left to do. On Wayland the process ends
+    // here, without Qt's teardown: Qt 6.4's Wayland platform now and then waits for ever in it,
+    // its event thread stuck reading from the compositor.
+    static int finish(int code);
+
 protected:
     bool event(QEvent *event) override;
 };

@@ -1,4 +1,7 @@
 #include "platform/screen.h"
+#ifdef BMI_WAYLAND
+#include "platform/waylandoutputs.h"
+#endif
 
 #include "platform/processstate.h"
 
@@ -149,13 +152,20 @@ private:
 
 } // namespace
 
-QSize Screen::primarySize()
+QSize Screen::primarySize(const QSize &needed)
 {
     if (overridden())
         return *overridden();
     const QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen)
         return {};
+#ifdef BMI_WAYLAND
+    // Qt on Wayland counts the screens in logical pixels; the compositor tells the physical ones.
+    if (const std::optional<QSize> physical = wayland::countedSize(wayland::outputs(), needed))
+        return *physical;
+#else
+    Q_UNUSED(needed)
+#endif
     return screen->handle()->geometry().size();
 }
 
@@ -166,6 +176,10 @@ void Screen::overridePrimarySize(const std::optional<QSize> &size)
 
 void Screen::placeWindow(QWidget *window, const QPoint &designed)
 {
+    // A Wayland client cannot place its windows: the compositor does, and keeps a dialog over
+    // the window it belongs to. Moving them would only be ignored.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return;
     auto *placement = window->findChild<Placement *>(QString(), Qt::FindDirectChildrenOnly);
     if (placement)
         placement->setDesigned(designed);

@@ -1,9 +1,10 @@
 #pragma once
 
+#include <QSize>
+
 #include <optional>
 
 class QPoint;
-class QSize;
 class QWidget;
 
 namespace platform {
@@ -11,8 +12,9 @@ namespace platform {
 class Screen {
 public:
     // The primary screen in physical pixels, as the platform counts them, so that a scaled
-    // desktop neither shrinks nor rounds the numbers.
-    static QSize primarySize();
+    // desktop neither shrinks nor rounds the numbers. On Wayland, which has no primary screen,
+    // the first output of at least NEEDED pixels, or the first of all when none is that big.
+    static QSize primarySize(const QSize &needed = {});
     // Lets tests stand in for screens the machine does not have.
     static void overridePrimarySize(const std::optional<QSize> &size);
 

@@ -6,7 +6,8 @@
 #
 # Usage: run_install_check.sh BUILD-DIR
 # Needs desktop-file-validate (desktop-file-utils), appstreamcli (appstream), dpkg-deb, and for
-# the package's dependencies dpkg-shlibdeps (dpkg-dev) and file, which CPack calls.
+# the package's dependencies dpkg-shlibdeps (dpkg-dev) and file, which CPack calls; with lintian
+# the package is checked as Debian checks its packages.
 # INSTALL_KEEP=1 keeps the work folder; it is also kept when a check fails.
 
 set -euo pipefail
@@ -192,6 +193,15 @@ named_like_debian() { [[ $(basename "$DEB") == bmi_"$VERSION"-*_"$ARCH".deb ]]; 
 described() { [[ $(field Description | wc -l) -ge 2 && -n $(field Description | head -n 1) ]]; }
 only_usr() { ! grep -vE ' \./(usr/.*)?$' "$WORK/deb-content"; }
 depends_on() { grep -qE "(^|, )$1( |,|$)" <<<"$(field Depends)"; }
+recommends() { grep -qE "(^|, )$1( |,|$)" <<<"$(field Recommends)"; }
+# lintian's warnings that README.md answers (under Installing), as a pattern of their tags.
+ANSWERED_WARNINGS='^initial-upload-closes-no-bugs$'
+# lintian reported no tag of SEVERITY (E, W) but those matching PATTERN; shows those it did.
+lintian_has_no() {
+    grep "^$1: " "$WORK/lintian.log" | awk '{ print $3 }' | grep -qvE "${2:-^$}" || return 0
+    sed 's/^/    lintian: /' "$WORK/lintian.log"
+    return 1
+}
 listed() { grep -qE " \./$1\$" "$WORK/deb-content"; }
 
 debian_package() {
@@ -220,6 +230,15 @@ debian_package() {
             check "Depends names $package (dpkg-shlibdeps ran)" depends_on "$package"
         done
         check "Depends names qt6-translations-l10n (Qt's German texts)" depends_on qt6-translations-l10n
+        check "Recommends names qt6-wayland (Qt's Wayland platform)" recommends qt6-wayland
+        if command -v lintian >/dev/null; then
+            lintian --no-tag-display-limit "$DEB" >"$WORK/lintian.log" 2>&1 || true
+            check "lintian finds no error" lintian_has_no E
+            check "lintian warns of nothing but what the README answers" lintian_has_no W \
+                "$ANSWERED_WARNINGS"
+        else
+            note "lintian is missing: the package is not checked as Debian checks it"
+        fi
 
         if check "dpkg-deb -c lists the content" logged "$WORK/deb-content" dpkg-deb -c "$DEB"; then
             check "content: usr/bin/bmi" listed usr/bin/bmi

@@ -152,16 +152,9 @@ use_x_screen() {
 # their packages to XSESSION_PACKAGES), a private WORK folder named after NAME, Qt on the X
 # screen. Ends the script with 2 on wrong arguments and 77 (skipped) when a tool is missing.
 begin_x_run() {
-    local name=$1 tool
+    local name=$1
     shift
-    if ! set_app_command "$@"; then
-        echo "usage: $0 PATH/TO/bmi | COMMAND [ARGUMENTS...]" >&2
-        exit 2
-    fi
-    if tool=$(missing_tool "${XSESSION_TOOLS[@]}"); then
-        echo "SKIP: $tool is missing (packages $XSESSION_PACKAGES)"
-        exit 77
-    fi
+    take_app_and_tools "$XSESSION_PACKAGES" "${XSESSION_TOOLS[@]}" -- "$@"
     WORK=$(mktemp -d "${TMPDIR:-/tmp}/bmi-$name.XXXXXX") || exit 2
     use_x_screen
     export XDG_RUNTIME_DIR="$WORK/runtime"
@@ -170,6 +163,28 @@ begin_x_run() {
 
 # ---------------------------------------------------------------------------------------------
 # The program
+
+# Sets APP_CMD from the script's arguments ARG... and checks for every TOOL; ends the script with
+# 2 on wrong arguments and 77 (skipped) when a tool is missing, naming PACKAGES, which bring them.
+# Usage: take_app_and_tools PACKAGES TOOL... -- ARG...
+take_app_and_tools() {
+    local packages=$1 tool
+    local -a tools=()
+    shift
+    while (($#)) && [[ $1 != -- ]]; do
+        tools+=("$1")
+        shift
+    done
+    shift
+    if ! set_app_command "$@"; then
+        echo "usage: $0 PATH/TO/bmi | COMMAND [ARGUMENTS...]" >&2
+        exit 2
+    fi
+    if tool=$(missing_tool "${tools[@]}"); then
+        echo "SKIP: $tool is missing (packages $packages)"
+        exit 77
+    fi
+}
 
 # Sets APP_CMD from a script's arguments: the program, or a command that starts it with its
 # arguments. A program given by path is made absolute, as it runs in a folder of its own.

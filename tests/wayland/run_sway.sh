@@ -1,0 +1,305 @@
+#!/usr/bin/env bash
+# Runs the real program under a Wayland compositor (sway, headless) as a user of such a desktop
+# meets it: typing at once, Return on buttons and dialogs, outputs at several scales, turned, too
+# small and two of them; once through XWayland, and once with a Wayland display that is not there
+# beside an X server.
+#
+# Usage: run_sway.sh PATH/TO/bmi, or run_sway.sh COMMAND [ARGUMENTS...].
+# Needs sway, wtype, grim, python3, Qt's Wayland platform (qt6-wayland) and, for the fallback
+# case, Xvfb and xdotool. WAYLAND_KEEP=1 keeps the work folder; it is also kept when a case fails.
+
+set -uo pipefail
+
+HERE=$(cd -- "$(dirname -- "$0")" && pwd)
+# shellcheck source=../lib/xsession.sh
+source "$HERE/../lib/xsession.sh"
+# shellcheck source=../lib/mainwindow.sh
+source "$HERE/../lib/mainwindow.sh"
+# shellcheck source=../lib/sway.sh
+source "$HERE/../lib/sway.sh"
+
+begin_sway_run wayland "$@"
+APP_CMD=("${AS_USER[@]}" "${APP_CMD[@]}")
+export QT_QPA_PLATFORM=wayland
+
+PULSE_PID=
+
+stop_case() { stop_app; }
+
+cleanup() {
+    stop_case
+    stop_pid "$PULSE_PID"
+    stop_xvfb
+    stop_sway
+    remove_sway_user
+    remove_work "${WAYLAND_KEEP:-0}"
+}
+on_exit cleanup
+
+start_sway || abort_run "sway did not start"
+
+# The desktop's sound server, for the tones: the run's user's own, with a sink that plays nowhere.
+export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse-native"
+pulse_answers() { alive "$PULSE_PID" && as_user timeout 5 pactl info >/dev/null 2>&1; }
+"${AS_USER[@]}" pulseaudio --system=false --daemonize=no -n --exit-idle-time=-1 --disable-shm=yes \
+    --use-pid-file=no -L "module-null-sink sink_name=bmi_probe" \
+    -L "module-native-protocol-unix socket=$XDG_RUNTIME_DIR/pulse-native auth-anonymous=1" \
+    >"$WORK/pulseaudio.log" 2>&1 &
+PULSE_PID=$!
+poll 20 pulse_answers || abort_run "PulseAudio did not start"
+OUTPUT=$(sway_list outputs | awk 'NR == 1 { print $1 }')
+
+# ---------------------------------------------------------------------------------------------
+# Helpers
+
+# A case's folder with a plain bmi.ini, the run's user's.
+case_folder() {
+    mkdir -p "$1"
+    write_plain_ini "$1"
+    give_to_user "$1"
+}
+
+# Starts the program in folder DIR on Wayland, its protocol log (WAYLAND_DEBUG) in DIR/app.log.
+start_wayland_app() {
+    PROTOCOL_LOG=$1/app.log
+    WAYLAND_DEBUG=client start_app "$1"
+}
+
+# The program has taken the compositor's latest activation of one of its windows: it has
+# acknowledged the last configure that carried a state. Keys sent before would reach no window.
+took_activation() {
+    awk '/xdg_toplevel@[0-9]+\.configure\(-?[0-9]+, -?[0-9]+, array\[[1-9]/ { pending = 1 }
+         pending && /-> xdg_surface@[0-9]+\.ack_configure/ { pending = 0; acked = 1 }
+         END { exit !(acked && !pending) }' "$PROTOCOL_LOG"
+}
+
+# Waits for a window whose title matches REGEX to have the keyboard, on Wayland until the
+# program has taken it.
+wait_active() {
+    wait_focused_window "$@" || return 1
+    [[ $WIN_SHELL != xdg_shell ]] || poll 10 took_activation
+}
+
+# Waits for the main window with the keyboard; MAIN_ID and WIN_* are it.
+open_main_window() {
+    if ! wait_active "^$MAIN_TITLE" 30; then
+        fail "the main window did not appear with the keyboard$(why_not_there)"
+        return 1
+    fi
+    MAIN_ID=$WIN_ID
+}
+
+# bmi.ini in folder DIR records a screen of WIDTH x HEIGHT.
+records_screen() {
+    grep -q $'^ScreenWidth='"$2"$'\r$' "$1/bmi.ini" && grep -q $'^ScreenHeight='"$3"$'\r$' "$1/bmi.ini"
+}
+
+# The compositor closes the main window, as its close button or a key of the desktop would.
+close_main() {
+    sway_msg "[con_id=$MAIN_ID]" kill >/dev/null
+    expect_exit "closing the main window" 0
+}
+
+# A fresh screenshot shows normal weight and a BMI in the main window (WIN_* at scale 1).
+shows_result() {
+    local file shown=1
+    file=$(wl_shot result) || return 1
+    category_is "$file" "$NORMAL_WEIGHT" && bmi_shown "$file" && shown=0
+    rm -f -- "$file"
+    return "$shown"
+}
+
+# The centre of the window in WIN_* lies within 20 pixels of the main window's (MAIN_CENTRE).
+centred_over_main() {
+    local dx=$((WIN_X + WIN_W / 2 - MAIN_CENTRE[0])) dy=$((WIN_Y + WIN_H / 2 - MAIN_CENTRE[1]))
+    ((dx * dx <= 400 && dy * dy <= 400))
+}
+
+# Waits for dialog TITLE with the keyboard, opened by WHAT; checks "$@" on it (WIN_* is the
+# dialog), closes it by Return and waits for the main window to have the keyboard again.
+answer_dialog() {
+    local title=$1 what=$2 id
+    shift 2
+    if ! wait_active "^$title\$" 15; then
+        fail "$what did not open \"$title\" with the keyboard$(why_not_there)"
+        return 1
+    fi
+    echo "  ok: $what opens \"$title\" with the keyboard"
+    id=$WIN_ID
+    (($# == 0)) || check "\"$title\" at $WIN_X,$WIN_Y: $*" "$@"
+    keys -k Return
+    check "Return closes \"$title\"" poll 10 sway_window_gone "$title" "$id"
+    check "the main window has the keyboard again" wait_active "^$MAIN_TITLE" 10
+}
+
+# In the protocol log FILE (WAYLAND_DEBUG), the window titled CHILD was given the window titled
+# PARENT as its parent, so that the compositor keeps it over that one.
+transient_for_title() {
+    # Object numbers are used again once freed: each title is paired with the parent its window
+    # had when the title was set, which Qt does right after the parent.
+    awk -v pair="$2|$3" '
+        function object(text, name) { sub(".*" name "@", "", text); sub(/[^0-9].*/, "", text); return text }
+        /get_toplevel\(new id xdg_toplevel@/ { delete parent_of[object($0, "xdg_toplevel")] }
+        /xdg_toplevel@[0-9]+\.set_parent\(xdg_toplevel@[0-9]+\)/ {
+            t = $0; sub(/.*set_parent\(/, "", t)
+            parent_of[object($0, "-> xdg_toplevel")] = object(t, "xdg_toplevel")
+        }
+        /xdg_toplevel@[0-9]+\.set_title\(/ {
+            id = object($0, "-> xdg_toplevel")
+            t = $0; sub(/.*set_title\("/, "", t); sub(/"\)$/, "", t)
+            title[id] = t
+            if (id in parent_of) seen[t "|" title[parent_of[id]]] = 1
+        }
+        END { exit !(pair in seen) }' "$1"
+}
+
+# What the program printed besides its protocol log: no warnings.
+nothing_but_protocol() { ! grep -v '^\[ *[0-9]*\.[0-9]*\] ' "$1"; }
+
+# ---------------------------------------------------------------------------------------------
+# Cases
+
+# The first use: typing at once, a calculation, a refused height's message over the window, the
+# help window by keys, Return on every button; the dialogs transient for the main window and
+# nothing on the program's output but the protocol log asked for.
+case1_first_use() {
+    local dir="$WORK/case1_first_use"
+    case_folder "$dir"
+    set_output "$OUTPUT" 1920x1080 1 || { fail "the output did not take 1920x1080"; return; }
+    start_wayland_app "$dir"
+    open_main_window || return
+    MAIN_CENTRE=($((WIN_X + WIN_W / 2)) $((WIN_Y + WIN_H / 2)))
+
+    keys 80 -k Tab 180 -k Tab 30 -k Tab m -k Tab -k space
+    check "typed at once, 80 kg, 180 cm, 30, m, Space: a BMI and normal weight" \
+        poll 15 shows_result
+
+    # From the calculate button back to the height box, which Shift+Tab selects whole.
+    keys -M shift -k Tab -k Tab -k Tab -m shift 99 -k Tab -k Tab -k Tab -k space
+    answer_dialog "$NOTICE_TITLE" "the refused height" centred_over_main || return
+    # The calculate button has the focus; three Tabs reach the about button.
+    keys -k Tab -k Tab -k Tab -k Return
+    answer_dialog "$HELP_TITLE" "Return on the about button" || return
+    keys -M shift -k Tab -m shift -k Return
+    expect_exit "Return on the quit button" 0
+
+    check "the message box was given the main window as its parent" \
+        transient_for_title "$dir/app.log" "$NOTICE_TITLE" "$MAIN_TITLE"
+    check "the help window was given the main window as its parent" \
+        transient_for_title "$dir/app.log" "$HELP_TITLE" "$MAIN_TITLE"
+    check "the program printed no warning" nothing_but_protocol "$dir/app.log"
+}
+
+# The output's physical pixels are recorded at any scale and turned: a mode, a scale, a
+# transform and the size that counts.
+case2_scales() {
+    local row mode scale transform width height dir
+    for row in "1920x1080 1 normal 1920 1080" "1920x1080 1.25 normal 1920 1080" \
+        "1920x1080 1.5 normal 1920 1080" "1920x1080 2 normal 1920 1080" \
+        "1920x1080 1 90 1080 1920" "1600x900 2 normal 1600 900"; do
+        read -r mode scale transform width height <<<"$row"
+        local what="$mode at $scale, $transform"
+        dir="$WORK/case2_scales.$mode.$scale.$transform"
+        case_folder "$dir"
+        set_output "$OUTPUT" "$mode" "$scale" "$transform" || { fail "$what: not taken"; continue; }
+        start_wayland_app "$dir"
+        if open_main_window; then
+            check "$what: bmi.ini records ${width}x${height}" records_screen "$dir" "$width" "$height"
+            check "$what: the program printed no warning" nothing_but_protocol "$dir/app.log"
+            close_main
+        fi
+        stop_app
+    done
+}
+
+# Too few physical pixels: the notice, Return ends the program, bmi.ini stays as it was.
+case3_too_small() {
+    local dir="$WORK/case3_too_small"
+    case_folder "$dir"
+    cp "$dir/bmi.ini" "$dir/original.ini"
+    set_output "$OUTPUT" 899x1080 1 || { fail "the output did not take 899x1080"; return; }
+    start_wayland_app "$dir"
+    if wait_active "^$NOTICE_TITLE\$" 30; then
+        echo "  ok: the notice appeared with the keyboard"
+        keys -k Return
+        expect_exit "Return on the notice" 0
+    else
+        fail "no notice$(why_not_there)"
+    fi
+    check "bmi.ini is unchanged byte for byte" cmp "$dir/original.ini" "$dir/bmi.ini"
+}
+
+# Through the compositor's X server, as Qt's X11 platform: the same window and calculation, the
+# screen as X shows it.
+case4_xwayland() {
+    local dir="$WORK/case4_xwayland" display="$WORK/xwayland.display"
+    case_folder "$dir"
+    set_output "$OUTPUT" 1920x1080 1 || { fail "the output did not take 1920x1080"; return; }
+    sway_msg exec "echo \$DISPLAY >$display.part && mv $display.part $display" >/dev/null
+    if ! poll 15 line_written "$display"; then
+        fail "sway told no X display"
+        return
+    fi
+    DISPLAY=$(cat "$display") QT_QPA_PLATFORM=xcb start_app "$dir"
+    open_main_window || return
+    check "the main window is an X window (shell $WIN_SHELL)" test "$WIN_SHELL" = xwayland
+    check "bmi.ini records 1920x1080" records_screen "$dir" 1920 1080
+    keys 80 -k Tab 180 -k Tab 30 -k Tab m -k Tab -k space
+    check "typed at once: a BMI and normal weight" poll 15 shows_result
+    keys -k Tab -k Tab -k Return
+    expect_exit "Return on the quit button" 0
+    check "the program printed no warning" test ! -s "$dir/app.log"
+}
+
+# The focused one of two outputs counts, though the compositor names the other first.
+case5_two_outputs() {
+    local dir="$WORK/case5_two_outputs" second
+    case_folder "$dir"
+    set_output "$OUTPUT" 800x600 1 || { fail "the first output did not take 800x600"; return; }
+    sway_msg create_output >/dev/null
+    second=$(sway_list outputs | awk -v first="$OUTPUT" '$1 != first { print $1; exit }')
+    if [[ -z $second ]] || ! set_output "$second" 1280x720 1; then
+        fail "no second output of 1280x720"
+        return
+    fi
+    sway_msg focus output "$second" >/dev/null
+    start_wayland_app "$dir"
+    open_main_window || return
+    check "the main window opened on $second (is on $WIN_OUTPUT)" test "$WIN_OUTPUT" = "$second"
+    check "bmi.ini records 1280x720" records_screen "$dir" 1280 720
+    close_main
+}
+
+# A Wayland display that is not there, beside an X server: Qt falls back to X11.
+case6_no_compositor() {
+    local dir="$WORK/case6_no_compositor" tool
+    case_folder "$dir"
+    if tool=$(missing_tool Xvfb xdotool); then
+        note "not checked: $tool is missing"
+        return
+    fi
+    start_xvfb 1280x1024 || { fail "no X server"; return; }
+    local platform=$QT_QPA_PLATFORM
+    unset QT_QPA_PLATFORM
+    WAYLAND_DISPLAY=wayland-none start_app "$dir"
+    export QT_QPA_PLATFORM=$platform
+    local main
+    if main=$(wait_window "^$MAIN_TITLE" 30); then
+        echo "  ok: the main window appeared on the X server"
+        check "bmi.ini records 1280x1024" records_screen "$dir" 1280 1024
+        keys_to "$main" Tab Tab Tab Tab Tab Tab Return
+        expect_exit "Return on the quit button" 0
+    else
+        fail "no main window on the X server$(why_not_there)"
+    fi
+    stop_xvfb
+}
+
+run_case case1_first_use
+run_case case2_scales
+run_case case3_too_small
+run_case case4_xwayland
+run_case case5_two_outputs
+run_case case6_no_compositor
+
+summary
