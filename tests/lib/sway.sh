@@ -117,7 +117,9 @@ sway_list() {
     else
         sway_msg -t get_tree -r
     fi | python3 -c '
-import json, sys
+import json, signal, sys
+# A caller that has found its window stops reading.
+signal.signal(signal.SIGPIPE, signal.SIG_DFL)
 kind = sys.argv[1]
 data = json.load(sys.stdin)
 if kind == "outputs":
