@@ -9,8 +9,22 @@ set(BMI_TEST_ENVIRONMENT
 
 if(WIN32 AND CMAKE_CROSSCOMPILING)
     # Under Wine the programs find Qt's libraries and plugins and the compiler's runtime where
-    # they were built, and measure Liberation Sans where Windows has Arial.
+    # they were built, and measure Liberation Sans where Windows has Arial. Qt's offscreen
+    # platform finds no fonts of Wine's: without any it measures every character as a box, wider
+    # than any caption, and the windows would grow for text they never show. It gets Liberation
+    # Sans alone, which it then takes for every family, as Windows takes Arial.
+    file(GLOB bmi_sans /usr/share/fonts/truetype/liberation/LiberationSans-*.ttf)
+    if(NOT bmi_sans)
+        message(FATAL_ERROR "Liberation Sans is missing (package fonts-liberation)")
+    endif()
+    set(bmi_offscreen_fonts ${PROJECT_BINARY_DIR}/offscreen-fonts)
+    file(MAKE_DIRECTORY ${bmi_offscreen_fonts})
+    foreach(font IN LISTS bmi_sans)
+        get_filename_component(name ${font} NAME)
+        file(CREATE_LINK ${font} ${bmi_offscreen_fonts}/${name} SYMBOLIC)
+    endforeach()
     list(APPEND BMI_TEST_ENVIRONMENT
+        "QT_QPA_FONTDIR=Z:${bmi_offscreen_fonts}"
         "BMI_WINE_DLL_PATH=${BMI_WINE_DLL_PATH}"
         "QT_PLUGIN_PATH=${BMI_WINE_QT_PLUGIN_PATH}"
         "BMI_WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix"

@@ -38,13 +38,13 @@ private:
     }
 };
 
-// Whether text is measured as the user sees it. The Windows build's suites run on Qt's offscreen
-// platform, which there finds no fonts and draws every character as a box; its layouts are
-// checked on Linux, and the Windows program's windows under Wine by the desktops test.
-inline constexpr bool textMeasured()
+// Whether text is measured as the user sees it. Under Wine, Qt's offscreen platform has only the
+// fonts the tests give it (see cmake/testing.cmake), not Windows' own; Windows' platform
+// measures with GDI's fonts, as on Windows.
+inline bool textMeasured()
 {
 #ifdef Q_OS_WIN
-    return false;
+    return QGuiApplication::platformName() != u"offscreen";
 #else
     return true;
 #endif

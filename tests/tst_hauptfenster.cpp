@@ -102,8 +102,8 @@ void TestHauptfenster::anordnung_data()
 }
 
 // Every caption fits its control, no two controls overlap and all lie inside the window: on
-// opening, with the widest result and with each category's name. ctest runs this at 100 % and
-// again at 200 %.
+// opening, with the widest result and with each category's name. ctest runs this again at 200 %
+// and with large desktop fonts.
 void TestHauptfenster::anordnung()
 {
     if (!textMeasured())

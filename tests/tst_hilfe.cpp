@@ -69,7 +69,7 @@ void TestHilfe::aufbau_data()
 }
 
 // Every caption fits its control, no two controls overlap and all lie inside the window;
-// ctest runs this at 100 % and again at 200 %.
+// ctest runs this again at 200 % and with large desktop fonts.
 void TestHilfe::aufbau()
 {
     if (!textMeasured())
