@@ -29,6 +29,10 @@ if tool=$(atspi_tools_missing); then
     XSESSION_TOOLS+=("$tool")
 fi
 begin_x_run orca "$@"
+# Qt's AT-SPI bridge keeps a copy of each key until the screen reader has seen it and loses the
+# copies whose window has closed by then; a sanitizer build would report them as leaks of Qt's
+# own, which a slow screen reader makes likely. Every other test checks for leaks.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 # Orca, speech-dispatcher and openbox keep their settings under these; not the user's.
 export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data"
 export XDG_CACHE_HOME="$WORK/cache"
