@@ -2,6 +2,7 @@
 
 #include "platform/errorreport.h"
 #include "platform/regionalsettings.h"
+#include "platform/screen.h"
 #include "platform/separators.h"
 #include "platform/shutdownflag.h"
 
@@ -63,7 +64,7 @@ bool Application::event(QEvent *event)
 
 int Application::finish(int code)
 {
-    if (platformName().startsWith(QLatin1String("wayland"))) {
+    if (Screen::onWayland()) {
         std::fflush(nullptr);
         std::_Exit(code);
     }

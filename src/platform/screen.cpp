@@ -178,7 +178,7 @@ void Screen::placeWindow(QWidget *window, const QPoint &designed)
 {
     // A Wayland client cannot place its windows: the compositor does, and keeps a dialog over
     // the window it belongs to. Moving them would only be ignored.
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+    if (onWayland())
         return;
     auto *placement = window->findChild<Placement *>(QString(), Qt::FindDirectChildrenOnly);
     if (placement)
@@ -186,6 +186,11 @@ void Screen::placeWindow(QWidget *window, const QPoint &designed)
     else
         placement = new Placement(window, designed);
     placement->place();
+}
+
+bool Screen::onWayland()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
 } // namespace platform

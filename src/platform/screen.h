@@ -24,6 +24,10 @@ public:
     // placed again once the window manager has framed it, before the user can act; after that
     // it stays where the user puts it.
     static void placeWindow(QWidget *window, const QPoint &designed);
+
+    // Whether Qt draws on a Wayland compositor, which places the windows itself and gives Qt
+    // the screens in logical pixels.
+    static bool onWayland();
 };
 
 } // namespace platform

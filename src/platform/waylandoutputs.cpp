@@ -1,5 +1,7 @@
 #include "platform/waylandoutputs.h"
 
+#include "platform/screen.h"
+
 #include <QGuiApplication>
 #include <qpa/qplatformnativeinterface.h>
 
@@ -155,7 +157,7 @@ const wl_registry_listener registryListener = {onGlobal, onGlobalRemove};
 
 wl_display *qtDisplay()
 {
-    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+    if (!Screen::onWayland())
         return nullptr;
     QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
     if (!native)
