@@ -34,6 +34,12 @@ Application::Application(int &argc, char **argv)
     Separators::setCurrent(Separators::ofSystem());
     followRegionalSettings(*this);
     QAccessible::installFactory(plainWindow);
+    // Qt 6.4's Wayland platform asks the compositor to activate the focused window each time the
+    // focus moves, and the answer comes later. When a dialog has opened by then, the compositor
+    // marks the main window under it as wanting attention (sway draws it urgent, a taskbar
+    // flashes it). The compositor gives our windows the keyboard without being asked.
+    if (Screen::onWayland())
+        disconnect(this, &QGuiApplication::focusObjectChanged, this, nullptr);
 }
 
 bool Application::notify(QObject *receiver, QEvent *event)

@@ -6,7 +6,8 @@ namespace platform {
 
 // The application object: reports errors that escape event handlers, keeps
 // the user's number separators current (also when the regional settings change while it
-// runs), raises the shutdown flag and shows plain windows to a screen reader as frames.
+// runs), raises the shutdown flag, shows plain windows to a screen reader as frames and, on
+// Wayland, leaves the activation of its windows to the compositor.
 class Application : public QApplication {
     Q_OBJECT
 

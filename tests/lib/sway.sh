@@ -134,7 +134,8 @@ else:
         if node.get("pid") is not None:
             r, w = node["rect"], node["window_rect"]
             print(node["id"], r["x"] + w["x"], r["y"] + w["y"], w["width"], w["height"],
-                  node["focused"], output, node.get("shell"), node.get("name") or "")
+                  node["focused"], node.get("urgent", False), output, node.get("shell"),
+                  node.get("name") or "")
         for child in node.get("nodes", []) + node.get("floating_nodes", []):
             walk(child, output)
     walk(data, None)
@@ -155,14 +156,14 @@ output_is() {
 }
 
 # Sets WIN_ID, WIN_X, WIN_Y, WIN_W, WIN_H (the client area in logical pixels), WIN_FOCUSED,
-# WIN_OUTPUT and WIN_SHELL from the first window whose title matches REGEX and is not in the
-# list EXCLUDED.
+# WIN_URGENT, WIN_OUTPUT and WIN_SHELL from the first window whose title matches REGEX and is not
+# in the list EXCLUDED.
 sway_window() {
-    local regex=$1 excluded=${2:-} id x y w h focused output shell title
-    while read -r id x y w h focused output shell title; do
+    local regex=$1 excluded=${2:-} id x y w h focused urgent output shell title
+    while read -r id x y w h focused urgent output shell title; do
         [[ $title =~ $regex && " $excluded " != *" $id "* ]] || continue
         WIN_ID=$id WIN_X=$x WIN_Y=$y WIN_W=$w WIN_H=$h
-        WIN_FOCUSED=$focused WIN_OUTPUT=$output WIN_SHELL=$shell
+        WIN_FOCUSED=$focused WIN_URGENT=$urgent WIN_OUTPUT=$output WIN_SHELL=$shell
         return 0
     done < <(sway_list windows)
     return 1

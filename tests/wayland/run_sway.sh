@@ -153,6 +153,14 @@ transient_for_title() {
         END { exit !(pair in seen) }' "$1"
 }
 
+# The main window is not marked urgent, as sway marks a window that asks to be activated while
+# another has the keyboard.
+main_not_urgent() { sway_window "^$MAIN_TITLE" && [[ $WIN_URGENT == False ]]; }
+
+# The protocol log has no activation request: the windows the program opens get the keyboard
+# from the compositor, and one asked for while a dialog is open would take it from the dialog.
+never_asked_activation() { ! grep -E 'xdg_activation_v1@[0-9]+\.(activate|get_activation_token)\(' "$PROTOCOL_LOG"; }
+
 # What the program printed besides its protocol log: no warnings.
 nothing_but_protocol() { ! grep -v '^\[ *[0-9]*\.[0-9]*\] ' "$1"; }
 
@@ -180,7 +188,28 @@ case1_first_use() {
     # The calculate button has the focus; three Tabs reach the about button.
     keys -k Tab -k Tab -k Tab -k Return
     answer_dialog "$HELP_TITLE" "Return on the about button" || return
-    keys -M shift -k Tab -m shift -k Return
+
+    # Erase, then calculate: the empty weight is refused, and the empty height then fails with
+    # an error report. Neither dialog may leave the main window asking for attention.
+    keys -M shift -k Tab -k Tab -m shift -k space -M shift -k Tab -m shift -k space
+    if ! wait_active "^$NOTICE_TITLE\$" 15; then
+        fail "calculating with nothing entered showed no message$(why_not_there)"
+        return
+    fi
+    local message=$WIN_ID
+    keys -k Return
+    if ! wait_active "^$NOTICE_TITLE\$" 15 "$message"; then
+        fail "the empty height showed no error report$(why_not_there)"
+        return
+    fi
+    echo "  ok: the refused weight's message, then the error report"
+    check "the main window does not ask for attention under the error report" main_not_urgent
+    keys -k Return
+    check "the main window has the keyboard again" wait_active "^$MAIN_TITLE" 10
+    check "the main window does not ask for attention after the report" main_not_urgent
+    check "the program never asked to activate one of its windows" never_asked_activation
+
+    keys -k Tab -k Tab -k Return
     expect_exit "Return on the quit button" 0
 
     check "the message box was given the main window as its parent" \
