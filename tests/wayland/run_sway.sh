@@ -22,13 +22,15 @@ begin_sway_run wayland "$@"
 APP_CMD=("${AS_USER[@]}" "${APP_CMD[@]}")
 export QT_QPA_PLATFORM=wayland
 
-PULSE_PID=
+# The desktop's sound server, for the tones: the run's user's own, with a sink that plays nowhere.
+# shellcheck source=../lib/pulse.sh
+source "$HERE/../lib/pulse.sh"
 
 stop_case() { stop_app; }
 
 cleanup() {
     stop_case
-    stop_pid "$PULSE_PID"
+    stop_pulse
     stop_xvfb
     stop_sway
     remove_sway_user
@@ -37,16 +39,7 @@ cleanup() {
 on_exit cleanup
 
 start_sway || abort_run "sway did not start"
-
-# The desktop's sound server, for the tones: the run's user's own, with a sink that plays nowhere.
-export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse-native"
-pulse_answers() { alive "$PULSE_PID" && as_user timeout 5 pactl info >/dev/null 2>&1; }
-"${AS_USER[@]}" pulseaudio --system=false --daemonize=no -n --exit-idle-time=-1 --disable-shm=yes \
-    --use-pid-file=no -L "module-null-sink sink_name=bmi_probe" \
-    -L "module-native-protocol-unix socket=$XDG_RUNTIME_DIR/pulse-native auth-anonymous=1" \
-    >"$WORK/pulseaudio.log" 2>&1 &
-PULSE_PID=$!
-poll 20 pulse_answers || abort_run "PulseAudio did not start"
+start_pulse "sink_name=bmi_probe" || abort_run "PulseAudio did not start"
 OUTPUT=$(sway_list outputs | awk 'NR == 1 { print $1 }')
 
 # ---------------------------------------------------------------------------------------------
