@@ -4,8 +4,8 @@
 # unprivileged user made for the run and removed after it. Safe under set -e.
 # shellcheck shell=bash disable=SC2034 # the variables are for the scripts that source this
 
-SWAY_TOOLS=(sway swaymsg wtype grim python3 setpriv pulseaudio pactl)
-SWAY_PACKAGES='sway, wtype, grim, python3, util-linux, pulseaudio, pulseaudio-utils'
+SWAY_TOOLS=(sway swaymsg wtype grim python3 setpriv)
+SWAY_PACKAGES='sway, wtype, grim, python3, util-linux'
 SWAY_PID=
 KEYBOARD_PID=
 SWAY_USER=

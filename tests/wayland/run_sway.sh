@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Runs the real program under a Wayland compositor (sway, headless) as a user of such a desktop
-# meets it: typing at once, Return on buttons and dialogs, outputs at several scales, turned, too
-# small and two of them; once through XWayland, and once with a Wayland display that is not there
-# beside an X server.
+# meets it: typing at once, Return on buttons and dialogs, a refused entry's tone, outputs at
+# several scales, turned, too small and two of them; once through XWayland, and once with a
+# Wayland display that is not there beside an X server.
 #
 # Usage: run_sway.sh PATH/TO/bmi, or run_sway.sh COMMAND [ARGUMENTS...].
-# Needs sway, wtype, grim, python3, Qt's Wayland platform (qt6-wayland) and, for the fallback
-# case, Xvfb and xdotool. WAYLAND_KEEP=1 keeps the work folder; it is also kept when a case fails.
+# Needs sway, wtype, grim, python3, Qt's Wayland platform (qt6-wayland), pulseaudio with
+# pulseaudio-utils and, for the fallback case, Xvfb and xdotool. WAYLAND_KEEP=1 keeps the work
+# folder; it is also kept when a case fails.
 
 set -uo pipefail
 
@@ -17,20 +18,27 @@ source "$HERE/../lib/xsession.sh"
 source "$HERE/../lib/mainwindow.sh"
 # shellcheck source=../lib/sway.sh
 source "$HERE/../lib/sway.sh"
+# shellcheck source=../lib/tones.sh
+source "$HERE/../lib/tones.sh"
 
+SWAY_TOOLS+=("${TONE_TOOLS[@]}")
+SWAY_PACKAGES+=", $TONE_PACKAGES"
 begin_sway_run wayland "$@"
 APP_CMD=("${AS_USER[@]}" "${APP_CMD[@]}")
 export QT_QPA_PLATFORM=wayland
-
-# The desktop's sound server, for the tones: the run's user's own, with a sink that plays nowhere.
+# The desktop's sound server, for the tones: the run's user's own, with a sink that plays nowhere
+# and is recorded.
 # shellcheck source=../lib/pulse.sh
 source "$HERE/../lib/pulse.sh"
 
-stop_case() { stop_app; }
+stop_case() {
+    stop_app
+    stop_recorder
+}
 
 cleanup() {
     stop_case
-    stop_pulse
+    stop_sound
     stop_xvfb
     stop_sway
     remove_sway_user
@@ -39,7 +47,7 @@ cleanup() {
 on_exit cleanup
 
 start_sway || abort_run "sway did not start"
-start_pulse "sink_name=bmi_probe" || abort_run "PulseAudio did not start"
+start_sound || abort_run "PulseAudio did not start"
 OUTPUT=$(sway_list outputs | awk 'NR == 1 { print $1 }')
 
 # ---------------------------------------------------------------------------------------------
@@ -152,9 +160,12 @@ nothing_but_protocol() { ! grep -v '^\[ *[0-9]*\.[0-9]*\] ' "$1"; }
 # ---------------------------------------------------------------------------------------------
 # Cases
 
-# The first use: typing at once, a calculation, a refused height's message over the window, the
-# help window by keys, Return on every button; the dialogs transient for the main window and
-# nothing on the program's output but the protocol log asked for.
+# The recording under the compositor's user is as faithful as elsewhere.
+case0_recording_is_faithful() { check_recording_faithful "$WORK/case0_recording_is_faithful"; }
+
+# The first use: typing at once, a calculation, a refused height's tone and message over the
+# window, the help window by keys, Return on every button; the dialogs transient for the main
+# window and nothing on the program's output but the protocol log asked for.
 case1_first_use() {
     local dir="$WORK/case1_first_use"
     case_folder "$dir"
@@ -168,8 +179,13 @@ case1_first_use() {
         poll 15 shows_result
 
     # From the calculate button back to the height box, which Shift+Tab selects whole.
+    start_recording "$dir/recording.raw" || return
     keys -M shift -k Tab -k Tab -k Tab -m shift 99 -k Tab -k Tab -k Tab -k space
     answer_dialog "$NOTICE_TITLE" "the refused height" centred_over_main || return
+    # The box opens only after the tone has been stopped.
+    stop_recording_after 500
+    check "the refused height sounds one tone of $REJECT_HZ Hz for $TONE_MS ms" measured \
+        --frequency $REJECT_HZ --duration-ms $TONE_MS --tolerance-ms $TOLERANCE_MS
     # The calculate button has the focus; three Tabs reach the about button.
     keys -k Tab -k Tab -k Tab -k Return
     answer_dialog "$HELP_TITLE" "Return on the about button" || return
@@ -288,6 +304,7 @@ case6_no_compositor() {
     stop_xvfb
 }
 
+run_case case0_recording_is_faithful
 run_case case1_first_use
 run_case case2_scales
 run_case case3_too_small
