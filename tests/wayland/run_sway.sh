@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Runs the real program under a Wayland compositor (sway, headless) as a user of such a desktop
 # meets it: typing at once, Return on buttons and dialogs, a refused entry's tone, outputs at
-# several scales, turned, too small and two of them; once through XWayland, and once with a
-# Wayland display that is not there beside an X server.
+# several scales, turned, too small and two of them; once through XWayland, once with a Wayland
+# display that is not there beside an X server, and once as a screen reader meets it over AT-SPI.
 #
 # Usage: run_sway.sh PATH/TO/bmi, or run_sway.sh COMMAND [ARGUMENTS...].
 # Needs sway, wtype, grim, python3, Qt's Wayland platform (qt6-wayland), pulseaudio with
-# pulseaudio-utils and, for the fallback case, Xvfb and xdotool. WAYLAND_KEEP=1 keeps the work
-# folder; it is also kept when a case fails.
+# pulseaudio-utils; for the fallback case Xvfb and xdotool, for the screen reader's view the
+# buses (see tests/lib/atspi.sh) and python3-pyatspi. WAYLAND_KEEP=1 keeps the work folder; it
+# is also kept when a case fails.
 
 set -uo pipefail
 
@@ -20,6 +21,8 @@ source "$HERE/../lib/mainwindow.sh"
 source "$HERE/../lib/sway.sh"
 # shellcheck source=../lib/tones.sh
 source "$HERE/../lib/tones.sh"
+# shellcheck source=../lib/atspi.sh
+source "$HERE/../lib/atspi.sh"
 
 SWAY_TOOLS+=("${TONE_TOOLS[@]}")
 SWAY_PACKAGES+=", $TONE_PACKAGES"
@@ -32,8 +35,10 @@ export QT_QPA_PLATFORM=wayland
 source "$HERE/../lib/pulse.sh"
 
 stop_case() {
+    stop_a11y_checks
     stop_app
     stop_recorder
+    stop_buses
 }
 
 cleanup() {
@@ -302,6 +307,27 @@ case6_no_compositor() {
         fail "no main window on the X server$(why_not_there)"
     fi
     stop_xvfb
+    # The cases after it have no X server but the compositor's.
+    unset DISPLAY
+}
+
+# The screen reader's view of the program on Wayland: a11y_check.py finds the boxes and buttons
+# over AT-SPI by role and name, fills them, presses calculate through its action and reads the
+# result and its announcement; the keys for the weight box come through the compositor.
+case7_screen_reader() {
+    local dir="$WORK/case7_screen_reader" tool
+    if tool=$(atspi_tools_missing) || tool=$(a11y_checker_missing); then
+        note "not checked: $tool is missing"
+        return
+    fi
+    case_folder "$dir"
+    set_output "$OUTPUT" 1920x1080 1 || { fail "the output did not take 1920x1080"; return; }
+    start_buses || { fail "the session bus or the accessibility bus did not come up"; return; }
+    QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 start_wayland_app "$dir"
+    open_main_window || return
+    check "the screen reader's view of the window" run_a11y_checks ENG wayland
+    expect_exit "the quit button" 0 20
+    check "the program printed no warning" nothing_but_protocol "$dir/app.log"
 }
 
 run_case case0_recording_is_faithful
@@ -311,5 +337,6 @@ run_case case3_too_small
 run_case case4_xwayland
 run_case case5_two_outputs
 run_case case6_no_compositor
+run_case case7_screen_reader
 
 summary
