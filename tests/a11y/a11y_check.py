@@ -7,8 +7,9 @@ the displays' names, checks that the result went out as a notification that appe
 screen reader reads out, erases it and at last presses the quit button. Prints one line per check and ends with status 1
 when any of them failed.
 
-Usage: a11y_check.py LANGUAGE WINDOW_ID   (LANGUAGE: DEU or ENG; WINDOW_ID: the main window's
-X window, for typing into the weight box with xdotool)
+Usage: a11y_check.py LANGUAGE WINDOW   (LANGUAGE: DEU or ENG; WINDOW: the main window's X window,
+which is given the focus and typed into with xdotool, or "wayland": the caller has given the
+main window the keyboard on a Wayland compositor, and wtype types into it)
 
 Needs Debian's python3-pyatspi, so run it with /usr/bin/python3.
 """
@@ -141,20 +142,61 @@ def find(window, roles, name):
     return None
 
 
-def xdotool(*args):
-    subprocess.run(["xdotool", *args], check=True, timeout=10,
+def run(*command):
+    subprocess.run(command, check=True, timeout=10,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
-def x_focus_is(window_id):
-    result = subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True,
-                            timeout=10, check=False)
-    return result.stdout.strip() == str(window_id)
+def has_state(acc, state):
+    acc.clearCache()
+    return acc.getState().contains(state)
 
 
 def focused(acc):
-    acc.clearCache()
-    return acc.getState().contains(pyatspi.STATE_FOCUSED)
+    return has_state(acc, pyatspi.STATE_FOCUSED)
+
+
+class XKeyboard:
+    """Keys through the X server, into the main window once it has the focus."""
+
+    def __init__(self, window_id):
+        self.window_id = int(window_id, 0)
+
+    def focus(self, _window):
+        run("xdotool", "windowfocus", str(self.window_id))
+        return wait_for(self.has_focus)
+
+    def has_focus(self):
+        result = subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True,
+                                timeout=10, check=False)
+        return result.stdout.strip() == str(self.window_id)
+
+    def select_all(self):
+        run("xdotool", "key", "ctrl+a")
+
+    def type(self, text):
+        run("xdotool", "type", "--delay", "30", text)
+
+
+class WaylandKeyboard:
+    """Keys through the compositor's virtual keyboards, into the window that has the keyboard.
+    On Wayland no client may hand the keyboard to a window; the caller has seen the compositor
+    give it to the main window, which the program then reports as active."""
+
+    def focus(self, window):
+        return wait_for(lambda: has_state(window, pyatspi.STATE_ACTIVE))
+
+    def select_all(self):
+        self.wtype("-M", "ctrl", "a", "-m", "ctrl")
+
+    def type(self, text):
+        self.wtype(text)
+
+    @staticmethod
+    def wtype(*args):
+        # A fresh virtual keyboard can lose the first key of a call; a Shift press and release
+        # goes first, as in tests/lib/sway.sh.
+        run("wtype", "-M", "shift", "-m", "shift", *args)
 
 
 def press(button):
@@ -199,7 +241,7 @@ def main():
     if len(sys.argv) != 3 or sys.argv[1] not in TEXTS:
         sys.exit(__doc__)
     texts = TEXTS[sys.argv[1]]
-    window_id = int(sys.argv[2], 0)
+    keyboard = WaylandKeyboard() if sys.argv[2] == "wayland" else XKeyboard(sys.argv[2])
     log = EventLog()
 
     app = wait_for(find_application)
@@ -245,12 +287,11 @@ def main():
 
     # The weight box has an input mask, so it is typed into as a user would: focus it, select
     # everything, type. Leaving it commits the weight.
-    xdotool("windowfocus", str(window_id))
-    check("the main window has the keyboard focus", wait_for(lambda: x_focus_is(window_id)))
+    check("the main window has the keyboard focus", keyboard.focus(window))
     weight.queryComponent().grabFocus()
     check("the weight box takes the focus", wait_for(lambda: focused(weight)))
-    xdotool("key", "ctrl+a")
-    xdotool("type", "--delay", "30", texts["entries"][0])
+    keyboard.select_all()
+    keyboard.type(texts["entries"][0])
     check(f'the weight box reads "{texts["weight reads"]}"',
           wait_for(lambda: text_of(weight) == texts["weight reads"]), repr(text_of(weight)))
     height.queryComponent().grabFocus()

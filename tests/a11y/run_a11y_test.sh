@@ -17,8 +17,6 @@ HERE=$(cd -- "$(dirname -- "$0")" && pwd)
 source "$HERE/../lib/xsession.sh"
 # shellcheck source=../lib/mainwindow.sh
 source "$HERE/../lib/mainwindow.sh"
-# pyatspi comes from Debian's packages, which only the system's interpreter sees.
-PYTHON=/usr/bin/python3
 
 if ! set_app_command "$@"; then
     echo "usage: $0 PATH/TO/bmi | COMMAND [ARGUMENTS...]" >&2
@@ -31,15 +29,12 @@ skip() {
         "$XSESSION_PACKAGES)"
     exit 77
 }
-if tool=$(atspi_tools_missing) || tool=$(missing_tool "${XSESSION_TOOLS[@]}"); then
+if tool=$(atspi_tools_missing) || tool=$(a11y_checker_missing) ||
+    tool=$(missing_tool "${XSESSION_TOOLS[@]}"); then
     skip "$tool is missing"
-fi
-if [[ ! -x $PYTHON ]] || ! "$PYTHON" -c 'import pyatspi' 2>/dev/null; then
-    skip "$PYTHON cannot import pyatspi"
 fi
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/bmi-a11y.XXXXXX")
-CHECK_PID=
 
 # Qt must take the X screen, whatever the caller's environment (scripts/test: offscreen) asks.
 use_x_screen
@@ -52,7 +47,7 @@ cleanup() {
     # Neither a failing step nor a second interrupt may keep the others from running.
     set +e
     trap '' INT TERM
-    stop_tree "$CHECK_PID"
+    stop_a11y_checks
     stop_app
     stop_buses
     stop_xvfb
@@ -63,16 +58,6 @@ on_exit cleanup
 # ---------------------------------------------------------------------------------------------
 # Cases
 
-# In the background, so that an interrupt is handled at once and not after the checks.
-run_checks() {
-    timeout 120 "$PYTHON" "$HERE/a11y_check.py" "$@" &
-    CHECK_PID=$!
-    local status=0
-    wait "$CHECK_PID" || status=$?
-    CHECK_PID=
-    return "$status"
-}
-
 # Runs the program with bmi.ini choosing LANGUAGE and checks it over AT-SPI; the checks end
 # with the quit button.
 check_language() {
@@ -80,7 +65,7 @@ check_language() {
     mkdir -p "$dir"
     write_plain_ini "$dir" "$language"
     open_main "$dir" || return
-    if ! run_checks "$language" "$MAIN"; then
+    if ! run_a11y_checks "$language" "$MAIN"; then
         fail "the screen reader's view of the window"
         return
     fi

@@ -15,34 +15,19 @@ HERE=$(cd -- "$(dirname -- "$0")" && pwd)
 source "$HERE/../lib/xsession.sh"
 # shellcheck source=../lib/mainwindow.sh
 source "$HERE/../lib/mainwindow.sh"
-ANALYSE=("$HERE/tone_analysis.py")
+# shellcheck source=../lib/tones.sh
+source "$HERE/../lib/tones.sh"
 
 if ! set_app_command "$@"; then
     echo "usage: $0 PATH/TO/bmi | COMMAND [ARGUMENTS...]" >&2
     exit 2
 fi
-if tool=$(missing_tool pulseaudio pacat parec pactl python3 "${XSESSION_TOOLS[@]}"); then
-    echo "SKIP: $tool is missing (packages pulseaudio, pulseaudio-utils, python3, $XSESSION_PACKAGES)"
+if tool=$(missing_tool "${TONE_TOOLS[@]}" "${XSESSION_TOOLS[@]}"); then
+    echo "SKIP: $tool is missing (packages $TONE_PACKAGES, $XSESSION_PACKAGES)"
     exit 77
 fi
 
-# The tones as the program sounds them, and how far the heard length may stray.
-REJECT_HZ=1000
-NOTICE_HZ=880
-TONE_MS=250
-TOLERANCE_MS=30
-# A tone pacat plays in full must come back this exactly, or the recording itself is faulty.
-REFERENCE_TOLERANCE_MS=3
-
-# One rate and layout throughout, so that no stage resamples the recording.
-RATE=48000
-PCM_FORMAT=(--format=s16le "--rate=$RATE" --channels=1)
-BYTES_PER_SECOND=$((2 * RATE))
-SINK=bmi_probe
-
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/bmi-audio.XXXXXX")
-FEEDER_PID=
-RECORDER_PID=
 
 # Everything below talks to the private server only, and no client may start a server of its own.
 export HOME="$WORK/home"
@@ -59,11 +44,6 @@ export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$HERE/../lsan.supp:print_suppr
 # ---------------------------------------------------------------------------------------------
 # Processes
 
-stop_recorder() {
-    stop_pid "$RECORDER_PID"
-    RECORDER_PID=
-}
-
 stop_case() {
     stop_app
     stop_recorder
@@ -72,76 +52,15 @@ stop_case() {
 
 cleanup() {
     stop_case
-    stop_pid "$FEEDER_PID"
-    FEEDER_PID=
-    stop_pulse
+    stop_sound
     remove_work "${AUDIO_KEEP:-0}"
 }
 on_exit cleanup
 
-# A null sink whose monitor is recorded. Without norewinds the sink rewinds to mix a new stream
-# in early, and its monitor loses that stream's first milliseconds (a 250 ms reference came back
-# as 246 ms).
-start_sound() {
-    start_pulse "sink_name=$SINK rate=$RATE channels=1 format=s16le norewinds=1" || return 1
-    # The monitor delivers only while the sink plays something; a silent stream keeps it
-    # running, so the recording has no holes and its time is real time.
-    pacat --playback --raw "${PCM_FORMAT[@]}" --latency-msec=20 --device="$SINK" --stream-name=silence \
-        </dev/zero >"$WORK/feeder.log" 2>&1 &
-    FEEDER_PID=$!
-}
-
-# Records the sink's monitor into FILE until stop_recording, and returns once sound arrives: a
-# fresh null sink delivers nothing for its first two seconds or so.
-start_recording() {
-    RECORDING=$1
-    : >"$RECORDING"
-    parec --raw "${PCM_FORMAT[@]}" --latency-msec=20 --device="$SINK.monitor" --stream-name=recorder \
-        >"$RECORDING" 2>"$RECORDING.log" &
-    RECORDER_PID=$!
-    if ! poll 20 recorded_at_least $((BYTES_PER_SECOND / 4)); then
-        fail "the recording did not start within 20 s"
-        sed 's/^/    parec: /' "$RECORDING.log"
-        return 1
-    fi
-}
-
-recorded_at_least() { (($(stat -c %s "$RECORDING") >= $1)); }
-
-# Goes on recording until MS more milliseconds of sound have come in, so that everything handed
-# to the server by now has been played, then stops.
-stop_recording_after() {
-    local more=$1
-    local until=$(($(stat -c %s "$RECORDING") + more * BYTES_PER_SECOND / 1000))
-    poll 10 recorded_at_least "$until" || fail "the recording stalled"
-    stop_recorder
-}
-
-# Reports what the analysis finds in the recording; OPTIONS are tone_analysis.py's.
-measured() {
-    local output rc=0
-    output=$(python3 "${ANALYSE[@]}" --rate $RATE "$@" "$RECORDING") || rc=$?
-    echo "    ${output//$'\n'/$'\n'    }"
-    return "$rc"
-}
-
 # ---------------------------------------------------------------------------------------------
 # Cases
 
-# pacat plays a reference tone in full; unless it comes back at its own length, a hole or a
-# stretch in the recording would falsify every later measurement.
-case0_recording_is_faithful() {
-    local dir="$WORK/case0_recording_is_faithful"
-    mkdir -p "$dir"
-    python3 "${ANALYSE[@]}" --rate $RATE --write-sine $REJECT_HZ --duration-ms $TONE_MS \
-        "$dir/reference.raw"
-    start_recording "$dir/recording.raw" || return
-    timeout 10 pacat --playback --raw "${PCM_FORMAT[@]}" --device="$SINK" --stream-name=reference \
-        "$dir/reference.raw" || fail "pacat could not play the reference tone"
-    stop_recording_after 500
-    check "the reference tone is recorded at its own pitch and length" measured \
-        --frequency $REJECT_HZ --duration-ms $TONE_MS --tolerance-ms $REFERENCE_TOLERANCE_MS
-}
+case0_recording_is_faithful() { check_recording_faithful "$WORK/case0_recording_is_faithful"; }
 
 case1_rejected_entry() {
     local dir="$WORK/case1_rejected_entry"

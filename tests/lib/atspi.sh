@@ -1,11 +1,17 @@
 # A session bus of the script's own and the AT-SPI accessibility bus on it, as a desktop gives a
-# screen reader and the programs it reads. Source it after xsession.sh; it keeps BUS_PID,
-# LAUNCHER_PID and DBUS_SESSION_BUS_ADDRESS.
+# screen reader and the programs it reads, and a11y_check.py, which meets the program over them.
+# Source it after xsession.sh; it keeps BUS_PID, LAUNCHER_PID, CHECK_PID and
+# DBUS_SESSION_BUS_ADDRESS. The buses and their clients run as the run's user (AS_USER): a
+# session bus lets no other user in.
 # shellcheck shell=bash disable=SC2034 # the variables are for the scripts that source this
 
 BUS_PID=
 LAUNCHER_PID=
+CHECK_PID=
 ATSPI_PACKAGES='dbus, at-spi2-core'
+# pyatspi comes from Debian's packages, which only the system's interpreter sees.
+A11Y_PYTHON=/usr/bin/python3
+A11Y_CHECK="${BASH_SOURCE[0]%/*}/../a11y/a11y_check.py"
 
 for LAUNCHER in /usr/libexec/at-spi-bus-launcher /usr/lib/at-spi2-core/at-spi-bus-launcher ''; do
     [[ -x $LAUNCHER ]] && break
@@ -15,6 +21,29 @@ done
 atspi_tools_missing() {
     missing_tool dbus-daemon dbus-send && return 0
     [[ -z $LAUNCHER ]] && echo at-spi-bus-launcher
+}
+
+# Prints what a11y_check.py lacks; fails when it has everything.
+a11y_checker_missing() {
+    [[ -x $A11Y_PYTHON ]] && "$A11Y_PYTHON" -c 'import pyatspi' 2>/dev/null && return 1
+    echo "$A11Y_PYTHON with pyatspi"
+}
+
+# Runs a11y_check.py with ARGUMENTS. In the background, so that an interrupt is handled at once
+# and not after the checks; on its standard input, which the run's user can read wherever the
+# source tree lies.
+run_a11y_checks() {
+    "${AS_USER[@]}" timeout 120 "$A11Y_PYTHON" - "$@" <"$A11Y_CHECK" &
+    CHECK_PID=$!
+    local status=0
+    wait "$CHECK_PID" || status=$?
+    CHECK_PID=
+    return "$status"
+}
+
+stop_a11y_checks() {
+    stop_tree "$CHECK_PID"
+    CHECK_PID=
 }
 
 show_log() {
@@ -30,8 +59,9 @@ start_session_bus() {
     local addrfile="$WORK/bus.address"
     unset DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS
     : >"$addrfile"
-    dbus-daemon --session --nofork --nopidfile --address="unix:path=$WORK/session-bus" \
-        --print-address=3 3>"$addrfile" >"$WORK/session-bus.log" 2>&1 &
+    "${AS_USER[@]}" dbus-daemon --session --nofork --nopidfile \
+        --address="unix:path=$WORK/session-bus" --print-address=3 3>"$addrfile" \
+        >"$WORK/session-bus.log" 2>&1 &
     BUS_PID=$!
     if ! poll 30 bus_ready "$addrfile"; then
         echo "the session bus did not start:"
@@ -43,14 +73,14 @@ start_session_bus() {
 }
 
 a11y_bus_owned() {
-    timeout 10 dbus-send --session --print-reply --dest=org.freedesktop.DBus \
+    as_user timeout 10 dbus-send --session --print-reply --dest=org.freedesktop.DBus \
         /org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus \
         2>/dev/null | grep -q 'boolean true'
 }
 
 # Started before the program, which asks the session bus where the accessibility bus is.
 start_a11y_bus() {
-    "$LAUNCHER" --launch-immediately >"$WORK/at-spi-bus-launcher.log" 2>&1 &
+    "${AS_USER[@]}" "$LAUNCHER" --launch-immediately >"$WORK/at-spi-bus-launcher.log" 2>&1 &
     LAUNCHER_PID=$!
     if ! poll 30 a11y_bus_owned; then
         echo "the AT-SPI bus launcher did not come up:"
@@ -67,9 +97,9 @@ start_buses() { start_session_bus && start_a11y_bus; }
 stop_registry() {
     [[ -n $LAUNCHER_PID ]] || return 0
     local address pid
-    address=$(timeout 10 dbus-send --session --print-reply=literal --dest=org.a11y.Bus \
+    address=$(as_user timeout 10 dbus-send --session --print-reply=literal --dest=org.a11y.Bus \
         /org/a11y/bus org.a11y.Bus.GetAddress 2>/dev/null) || return 0
-    pid=$(timeout 10 dbus-send --bus="${address//[[:space:]]/}" --print-reply=literal \
+    pid=$(as_user timeout 10 dbus-send --bus="${address//[[:space:]]/}" --print-reply=literal \
         --dest=org.freedesktop.DBus /org/freedesktop/DBus \
         org.freedesktop.DBus.GetConnectionUnixProcessID string:org.a11y.atspi.Registry \
         2>/dev/null) || return 0
@@ -79,11 +109,13 @@ stop_registry() {
     poll 5 ended "$pid" || kill -KILL "$pid" 2>/dev/null || true
 }
 
-# Ends the buses, the registry first while the bus can still name it.
+# Ends the buses, the registry first while the bus can still name it; what starts after looks
+# for no session bus.
 stop_buses() {
     stop_registry
     stop_tree "$LAUNCHER_PID"
     stop_tree "$BUS_PID"
     LAUNCHER_PID=
     BUS_PID=
+    unset DBUS_SESSION_BUS_ADDRESS
 }

@@ -4,19 +4,15 @@
 # unprivileged user made for the run and removed after it. Safe under set -e.
 # shellcheck shell=bash disable=SC2034 # the variables are for the scripts that source this
 
-SWAY_TOOLS=(sway swaymsg wtype grim python3 setpriv pulseaudio pactl)
-SWAY_PACKAGES='sway, wtype, grim, python3, util-linux, pulseaudio, pulseaudio-utils'
+SWAY_TOOLS=(sway swaymsg wtype grim python3 setpriv)
+SWAY_PACKAGES='sway, wtype, grim, python3, util-linux'
 SWAY_PID=
 KEYBOARD_PID=
 SWAY_USER=
 SWAY_USER_MADE=0
 
-# What runs a command as the run's user (nothing when that is not root), with the environment
-# as it is; it execs the command, so a process started so has the command's own id.
-AS_USER=()
-as_user() { "${AS_USER[@]}" "$@"; }
-
-# The run's user: who runs the script, or under root a system user without a home, made now.
+# The run's user: who runs the script, or under root a system user without a home, made now;
+# AS_USER (tests/lib/xsession.sh) then runs commands as that user.
 make_sway_user() {
     ((EUID == 0)) || return 0
     SWAY_USER=bmi-wayland-test

@@ -18,6 +18,12 @@ XSESSION_PACKAGES='xvfb, xdotool, x11-utils, imagemagick'
 # ---------------------------------------------------------------------------------------------
 # Processes
 
+# What runs a command as the run's user, with the environment as it is: nothing, unless a script
+# runs as another user than the program (tests/lib/sway.sh under root). It execs the command, so
+# a process started as "${AS_USER[@]}" COMMAND & has the command's own id.
+AS_USER=()
+as_user() { "${AS_USER[@]}" "$@"; }
+
 # A child that has ended stays a zombie until waited for, so kill -0 would still succeed.
 alive() {
     local pid=$1 stat

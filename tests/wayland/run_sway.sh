@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Runs the real program under a Wayland compositor (sway, headless) as a user of such a desktop
-# meets it: typing at once, Return on buttons and dialogs, outputs at several scales, turned, too
-# small and two of them; once through XWayland, and once with a Wayland display that is not there
-# beside an X server.
+# meets it: typing at once, Return on buttons and dialogs, a refused entry's tone, outputs at
+# several scales, turned, too small and two of them; once through XWayland, once with a Wayland
+# display that is not there beside an X server, and once as a screen reader meets it over AT-SPI.
 #
 # Usage: run_sway.sh PATH/TO/bmi, or run_sway.sh COMMAND [ARGUMENTS...].
-# Needs sway, wtype, grim, python3, Qt's Wayland platform (qt6-wayland) and, for the fallback
-# case, Xvfb and xdotool. WAYLAND_KEEP=1 keeps the work folder; it is also kept when a case fails.
+# Needs sway, wtype, grim, python3, Qt's Wayland platform (qt6-wayland), pulseaudio with
+# pulseaudio-utils; for the fallback case Xvfb and xdotool, for the screen reader's view the
+# buses (see tests/lib/atspi.sh) and python3-pyatspi. WAYLAND_KEEP=1 keeps the work folder; it
+# is also kept when a case fails.
 
 set -uo pipefail
 
@@ -17,18 +19,31 @@ source "$HERE/../lib/xsession.sh"
 source "$HERE/../lib/mainwindow.sh"
 # shellcheck source=../lib/sway.sh
 source "$HERE/../lib/sway.sh"
+# shellcheck source=../lib/tones.sh
+source "$HERE/../lib/tones.sh"
+# shellcheck source=../lib/atspi.sh
+source "$HERE/../lib/atspi.sh"
 
+SWAY_TOOLS+=("${TONE_TOOLS[@]}")
+SWAY_PACKAGES+=", $TONE_PACKAGES"
 begin_sway_run wayland "$@"
 APP_CMD=("${AS_USER[@]}" "${APP_CMD[@]}")
 export QT_QPA_PLATFORM=wayland
+# The desktop's sound server, for the tones: the run's user's own, with a sink that plays nowhere
+# and is recorded.
+# shellcheck source=../lib/pulse.sh
+source "$HERE/../lib/pulse.sh"
 
-PULSE_PID=
-
-stop_case() { stop_app; }
+stop_case() {
+    stop_a11y_checks
+    stop_app
+    stop_recorder
+    stop_buses
+}
 
 cleanup() {
     stop_case
-    stop_pid "$PULSE_PID"
+    stop_sound
     stop_xvfb
     stop_sway
     remove_sway_user
@@ -37,16 +52,7 @@ cleanup() {
 on_exit cleanup
 
 start_sway || abort_run "sway did not start"
-
-# The desktop's sound server, for the tones: the run's user's own, with a sink that plays nowhere.
-export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse-native"
-pulse_answers() { alive "$PULSE_PID" && as_user timeout 5 pactl info >/dev/null 2>&1; }
-"${AS_USER[@]}" pulseaudio --system=false --daemonize=no -n --exit-idle-time=-1 --disable-shm=yes \
-    --use-pid-file=no -L "module-null-sink sink_name=bmi_probe" \
-    -L "module-native-protocol-unix socket=$XDG_RUNTIME_DIR/pulse-native auth-anonymous=1" \
-    >"$WORK/pulseaudio.log" 2>&1 &
-PULSE_PID=$!
-poll 20 pulse_answers || abort_run "PulseAudio did not start"
+start_sound || abort_run "PulseAudio did not start"
 OUTPUT=$(sway_list outputs | awk 'NR == 1 { print $1 }')
 
 # ---------------------------------------------------------------------------------------------
@@ -167,9 +173,12 @@ nothing_but_protocol() { ! grep -v '^\[ *[0-9]*\.[0-9]*\] ' "$1"; }
 # ---------------------------------------------------------------------------------------------
 # Cases
 
-# The first use: typing at once, a calculation, a refused height's message over the window, the
-# help window by keys, Return on every button; the dialogs transient for the main window and
-# nothing on the program's output but the protocol log asked for.
+# The recording under the compositor's user is as faithful as elsewhere.
+case0_recording_is_faithful() { check_recording_faithful "$WORK/case0_recording_is_faithful"; }
+
+# The first use: typing at once, a calculation, a refused height's tone and message over the
+# window, the help window by keys, Return on every button; the dialogs transient for the main
+# window and nothing on the program's output but the protocol log asked for.
 case1_first_use() {
     local dir="$WORK/case1_first_use"
     case_folder "$dir"
@@ -183,8 +192,13 @@ case1_first_use() {
         poll 15 shows_result
 
     # From the calculate button back to the height box, which Shift+Tab selects whole.
+    start_recording "$dir/recording.raw" || return
     keys -M shift -k Tab -k Tab -k Tab -m shift 99 -k Tab -k Tab -k Tab -k space
     answer_dialog "$NOTICE_TITLE" "the refused height" centred_over_main || return
+    # The box opens only after the tone has been stopped.
+    stop_recording_after 500
+    check "the refused height sounds one tone of $REJECT_HZ Hz for $TONE_MS ms" measured \
+        --frequency $REJECT_HZ --duration-ms $TONE_MS --tolerance-ms $TOLERANCE_MS
     # The calculate button has the focus; three Tabs reach the about button.
     keys -k Tab -k Tab -k Tab -k Return
     answer_dialog "$HELP_TITLE" "Return on the about button" || return
@@ -322,13 +336,36 @@ case6_no_compositor() {
         fail "no main window on the X server$(why_not_there)"
     fi
     stop_xvfb
+    # The cases after it have no X server but the compositor's.
+    unset DISPLAY
 }
 
+# The screen reader's view of the program on Wayland: a11y_check.py finds the boxes and buttons
+# over AT-SPI by role and name, fills them, presses calculate through its action and reads the
+# result and its announcement; the keys for the weight box come through the compositor.
+case7_screen_reader() {
+    local dir="$WORK/case7_screen_reader" tool
+    if tool=$(atspi_tools_missing) || tool=$(a11y_checker_missing); then
+        note "not checked: $tool is missing"
+        return
+    fi
+    case_folder "$dir"
+    set_output "$OUTPUT" 1920x1080 1 || { fail "the output did not take 1920x1080"; return; }
+    start_buses || { fail "the session bus or the accessibility bus did not come up"; return; }
+    QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 start_wayland_app "$dir"
+    open_main_window || return
+    check "the screen reader's view of the window" run_a11y_checks ENG wayland
+    expect_exit "the quit button" 0 20
+    check "the program printed no warning" nothing_but_protocol "$dir/app.log"
+}
+
+run_case case0_recording_is_faithful
 run_case case1_first_use
 run_case case2_scales
 run_case case3_too_small
 run_case case4_xwayland
 run_case case5_two_outputs
 run_case case6_no_compositor
+run_case case7_screen_reader
 
 summary
