@@ -67,8 +67,11 @@ not_urgent() {
     ! property "$1" _NET_WM_STATE | grep -q DEMANDS_ATTENTION && ((!(flags & 256)))
 }
 
-# WIN_* is at X,Y.
-placed_at() { ((WIN_X == $1 && WIN_Y == $2)); }
+# Window ID's client area, or with PART "frame" its frame, is at X,Y.
+placed_at() {
+    local x y
+    read -r x y _ _ < <(window_geometry "$1" "$2") && ((x == $3 && y == $4))
+}
 
 # On Windows 10 a window's frame has an invisible resize border left, right and below, which
 # the program lets run off the screen's edge; Wine does not draw it, openbox draws its own
@@ -79,17 +82,43 @@ else
     INVISIBLE_BORDER=0
 fi
 
-# WIN_* lie on a screen of WIDTH x HEIGHT, but for the invisible border.
+# A frame at X,Y of W x H lies on a screen of WIDTH x HEIGHT, but for the invisible border.
 on_screen_but_border() {
-    local b=$INVISIBLE_BORDER
-    ((WIN_X + b >= 0 && WIN_Y >= 0 && WIN_X + WIN_W - b <= $1 && WIN_Y + WIN_H - b <= $2))
+    local x=$1 y=$2 w=$3 h=$4 width=$5 height=$6 b=$INVISIBLE_BORDER
+    ((x + b >= 0 && y >= 0 && x + w - b <= width && y + h - b <= height))
 }
 
-# Window ID's frame lies on a screen of WIDTH x HEIGHT; WIN_* is its frame.
-frame_on_screen() { window_geometry "$1" frame && on_screen_but_border "$2" "$3"; }
+# Window ID's frame lies on a screen of WIDTH x HEIGHT.
+frame_on_screen() {
+    local x y w h
+    read -r x y w h < <(window_geometry "$1" frame) &&
+        on_screen_but_border "$x" "$y" "$w" "$h" "$2" "$3"
+}
 
-# Window ID's client area is at X,Y; WIN_* is its client area.
-client_at() { window_geometry "$1" && placed_at "$2" "$3"; }
+# Checks that window ID's frame comes to lie on a screen of WIDTH x HEIGHT: the window manager
+# corrects the place once it has framed the window. WHAT names the window.
+check_frame_on_screen() {
+    local what=$1 id=$2 width=$3 height=$4 x y w h
+    poll 5 frame_on_screen "$id" "$width" "$height"
+    if ! read -r x y w h < <(window_geometry "$id" frame); then
+        fail "$what has no frame"
+        return 1
+    fi
+    check "$what frame lies on the screen (at $x,$y ${w}x$h)" \
+        on_screen_but_border "$x" "$y" "$w" "$h" "$width" "$height"
+}
+
+# Checks that window ID's client area is at X,Y, once it has had a while to get there; WHAT
+# names the window.
+check_client_at() {
+    local what=$1 id=$2 want="$3,$4" x y
+    poll 5 placed_at "$id" client "$3" "$4"
+    if ! read -r x y _ _ < <(window_geometry "$id"); then
+        fail "$what has no geometry"
+        return 1
+    fi
+    check "$what at $want (is $x,$y)" test "$x,$y" = "$want"
+}
 
 # COUNT presses of Tab to the about button and Return on it; prints the help window. Waits
 # first until the main window has the keyboard, which the window manager gives back in its
@@ -117,15 +146,13 @@ under_window_manager() {
     check "$size: openbox framed the main window" poll 10 framed "$MAIN"
     check "$size: the window manager gave the main window the focus" poll 10 focused_on "$MAIN"
 
-    # The place is corrected once the window manager has framed the window.
-    poll 5 frame_on_screen "$MAIN" "$width" "$height"
-    check "$size: main window frame lies on the screen (at $WIN_X,$WIN_Y ${WIN_W}x${WIN_H})" \
-        on_screen_but_border "$width" "$height"
+    check_frame_on_screen "$size: main window" "$MAIN" "$width" "$height"
     check "$size: main window is a normal window" type_is_normal "$MAIN"
     check "$size: main window is transient for no window" not_transient "$MAIN"
     check "$size: main window is not kept out of the taskbar" not_skipping_taskbar "$MAIN"
 
-    window_geometry "$MAIN"
+    # Framing moved the client area; the result's colour is looked for where it is now.
+    locate_main || fail "$size: no geometry for the main window"
     type_values_at_once 80 180 30 m
     xdo key space
     check "$size: typed at once, 80 kg, 180 cm, 30, m, Space: normal weight" \
@@ -139,9 +166,7 @@ under_window_manager() {
         return
     fi
     check "$size: openbox framed the help window" poll 10 framed "$help"
-    poll 5 frame_on_screen "$help" "$width" "$height"
-    check "$size: help window frame lies on the screen (at $WIN_X,$WIN_Y ${WIN_W}x${WIN_H})" \
-        on_screen_but_border "$width" "$height"
+    check_frame_on_screen "$size: help window" "$help" "$width" "$height"
     check "$size: help window is over the main window" transient_for "$help" "$MAIN"
     check "$size: help window has no taskbar button of its own" owned_on_windows "$help"
     check "$size: the help window has the keyboard" poll 10 focused_on "$help"
@@ -156,8 +181,9 @@ under_window_manager() {
         fail "$size: Return on the about button did not open the help window again"
     fi
 
-    # A height the check refuses: its message box, answered by Return and by Escape.
-    window_geometry "$MAIN"
+    # A height the check refuses: its message box, answered by Return and by Escape. The window
+    # manager gives the main window the keyboard back in its own time; keys typed before are lost.
+    check "$size: the main window has the keyboard after Escape" poll 10 focused_on "$MAIN"
     click "$MAIN" "${HEIGHT_AT[@]}"
     xdo key ctrl+a
     xdo type --delay 30 99
@@ -222,15 +248,14 @@ scaled() {
     start_xvfb "$size" || { fail "$what: no X server"; return; }
     set_desktop_dpi "$dpi"
     QT_SCALE_FACTOR=$factor open_main "$dir" || return
-    poll 5 client_at "$MAIN" "${MAIN_PLACE[@]}"
+    check_client_at "$what: main window" "$MAIN" "${MAIN_PLACE[@]}"
 
-    local want_w want_h
+    local want_w want_h w h
     want_w=$(awk -v w="${MAIN_SIZE[0]}" -v s="$scale" 'BEGIN { printf "%d", w * s + 0.5 }')
     want_h=$(awk -v h="${MAIN_SIZE[1]}" -v s="$scale" 'BEGIN { printf "%d", h * s + 0.5 }')
-    check "$what: main window at ${MAIN_PLACE[0]},${MAIN_PLACE[1]} (is $WIN_X,$WIN_Y)" \
-        placed_at "${MAIN_PLACE[@]}"
-    check "$what: main window ${want_w}x${want_h} (is ${WIN_W}x${WIN_H})" \
-        test "$WIN_W" -eq "$want_w" -a "$WIN_H" -eq "$want_h"
+    read -r _ _ w h < <(window_geometry "$MAIN") ||
+        { fail "$what: no geometry for the main window"; return; }
+    check "$what: main window ${want_w}x${want_h} (is ${w}x$h)" test "${w}x$h" = "${want_w}x$want_h"
     check "$what: bmi.ini records ${width}x${height}" \
         grep -q $'^ScreenWidth='"$width"$'\r$' "$dir/bmi.ini"
     check "$what: bmi.ini records the height $height" \
@@ -243,9 +268,7 @@ scaled() {
         fail "$what: Return on the about button did not open the help window"
         return
     fi
-    poll 5 client_at "$help" "${HELP_PLACE[@]}"
-    check "$what: help window at ${HELP_PLACE[0]},${HELP_PLACE[1]} (is $WIN_X,$WIN_Y)" \
-        placed_at "${HELP_PLACE[@]}"
+    check_client_at "$what: help window" "$help" "${HELP_PLACE[@]}"
     keys_to "$help" Return || return
     check "$what: Return on the back button closes the help window" poll 10 window_gone "$help"
     keys_to "$MAIN" shift+Tab Return || return
@@ -290,20 +313,17 @@ case2_scaled() {
     done
 }
 
-# The frame of window ID, in WIN_*, is kept as PLACE_*.
-keep_place() {
-    window_geometry "$1" frame || return 1
-    PLACE_X=$WIN_X PLACE_Y=$WIN_Y
+# Window ID's frame has left X,Y.
+moved_from() {
+    local x y
+    read -r x y _ _ < <(window_geometry "$1" frame) && ((x != $2 || y != $3))
 }
 
-# Window ID's frame is at PLACE_*.
-still_at_place() { window_geometry "$1" frame && placed_at "$PLACE_X" "$PLACE_Y"; }
-
-# Window ID's frame has left PLACE_*.
-moved_from_place() { window_geometry "$1" frame && ! placed_at "$PLACE_X" "$PLACE_Y"; }
-
 # The centre of window ID's frame, as "x y".
-frame_centre() { window_geometry "$1" frame && echo $((WIN_X + WIN_W / 2)) $((WIN_Y + WIN_H / 2)); }
+frame_centre() {
+    local x y w h
+    read -r x y w h < <(window_geometry "$1" frame) && echo $((x + w / 2)) $((y + h / 2))
+}
 
 # Window ID's frame is centred on window OVER's. Qt allows for a frame it has not seen yet, up to
 # a 40-pixel title bar and 10-pixel sides; that much off centre still counts.
@@ -339,12 +359,15 @@ case3_user_place_and_notices() {
     poll 10 framed "$MAIN"
     poll 10 focused_on "$MAIN"
     poll 5 frame_on_screen "$MAIN" 1280 1024
-    keep_place "$MAIN"
+    local x y
+    read -r x y _ _ < <(window_geometry "$MAIN" frame) ||
+        { fail "the main window has no frame"; return; }
 
     # The user puts the window elsewhere, minimises it and brings it back.
     xdo windowmove "$MAIN" 100 300
-    check "the user moved the main window" poll 10 moved_from_place "$MAIN"
-    keep_place "$MAIN"
+    check "the user moved the main window" poll 10 moved_from "$MAIN" "$x" "$y"
+    read -r x y _ _ < <(window_geometry "$MAIN" frame) ||
+        { fail "the main window has no frame"; return; }
     xdo windowminimize "$MAIN"
     check "the main window is minimised" poll 10 window_gone "$MAIN"
     xdo windowactivate "$MAIN"
@@ -352,8 +375,7 @@ case3_user_place_and_notices() {
     poll 10 focused_on "$MAIN"
     type_values_at_once 80 99 30 m
     help_round_trip || fail "the help window did not come and go"
-    check "the main window stayed where the user put it ($PLACE_X,$PLACE_Y)" \
-        still_at_place "$MAIN"
+    check "the main window stayed where the user put it ($x,$y)" placed_at "$MAIN" frame "$x" "$y"
 
     # Return on the calculate button: the height is refused.
     xdo key Return
@@ -394,9 +416,7 @@ case4_two_monitors() {
     open_main "$dir" || return
     # 1920 + 1200 would leave the window beyond the primary's right edge.
     local want_x=$((1920 + 1280 - MAIN_SIZE[0]))
-    poll 5 client_at "$MAIN" "$want_x" "${MAIN_PLACE[1]}"
-    check "main window at $want_x,${MAIN_PLACE[1]} on the primary monitor (is $WIN_X,$WIN_Y)" \
-        placed_at "$want_x" "${MAIN_PLACE[1]}"
+    check_client_at "main window on the primary monitor" "$MAIN" "$want_x" "${MAIN_PLACE[1]}"
     check "bmi.ini records the primary monitor's width" \
         grep -q $'^ScreenWidth=1280\r$' "$dir/bmi.ini"
 

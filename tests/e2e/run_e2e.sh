@@ -70,12 +70,16 @@ case1_normal_start() {
     open_main "$dir" || return
     check "main window title is \"$MAIN_TITLE\" (is \"$(xdo getwindowname "$MAIN")\")" \
         window_title_is "$MAIN" "$MAIN_TITLE"
-    check "main window client is ${MAIN_SIZE[0]}x${MAIN_SIZE[1]} (is ${WIN_W}x${WIN_H})" \
-        main_size_is_design
+    local x y w h
+    read -r x y w h < <(window_geometry "$MAIN") ||
+        { fail "no geometry for the main window"; return; }
+    check "main window client is ${MAIN_SIZE[0]}x${MAIN_SIZE[1]} (is ${w}x$h)" \
+        main_size_is_design "$w" "$h"
     if [[ -n ${E2E_WINE:-} ]]; then
-        note "not checked under Wine: with no window manager the main window's frame is not drawn, yet the program places it with its frame (client at $WIN_X,$WIN_Y)"
+        note "not checked under Wine: with no window manager the main window's frame is not drawn, yet the program places it with its frame (client at $x,$y)"
     else
-        check "main window lies fully on the 1280x1024 screen (at $WIN_X,$WIN_Y)" on_screen 1280 1024
+        check "main window lies fully on the 1280x1024 screen (at $x,$y)" \
+            on_screen "$x" "$y" "$w" "$h" 1280 1024
     fi
     check "bmi.ini was rewritten as expected" cmp "$dir/expected.ini" "$dir/bmi.ini"
 
@@ -104,11 +108,10 @@ case1_normal_start() {
 # frame of its own around this tool window, inside the X window; the client area, of the form's
 # size, sits at its bottom, as far from the left as from the right edge.
 click_back() {
-    # WIN_* keep describing the main window for the checks that follow.
-    local WIN_X WIN_Y WIN_W WIN_H
-    window_geometry "$1" || return 1
-    local inset_x=$(((WIN_W - HELP_SIZE[0]) / 2))
-    local inset_y=$((WIN_H - HELP_SIZE[1] - inset_x))
+    local w h
+    read -r _ _ w h < <(window_geometry "$1") || return 1
+    local inset_x=$(((w - HELP_SIZE[0]) / 2))
+    local inset_y=$((h - HELP_SIZE[1] - inset_x))
     click "$1" $((HELP_BACK_AT[0] + inset_x)) $((HELP_BACK_AT[1] + inset_y))
     poll 10 window_gone "$1"
 }
@@ -206,15 +209,16 @@ case4_help_window() {
     echo "  ok: help window appeared"
     check "help window title is \"$HELP_TITLE\" (is \"$(xdo getwindowname "$help")\")" \
         window_title_is "$help" "$HELP_TITLE"
-    local main_x=$WIN_X main_y=$WIN_Y
-    if window_geometry "$help"; then
+    local x y w h
+    if read -r x y w h < <(window_geometry "$help"); then
         if [[ -n ${E2E_WINE:-} ]]; then
-            note "not checked under Wine: its own frame around the help window is wider than the one the program places (at $WIN_X,$WIN_Y ${WIN_W}x${WIN_H})"
+            note "not checked under Wine: its own frame around the help window is wider than the one the program places (at $x,$y ${w}x$h)"
         else
-            check "help window lies fully on the screen" on_screen 1280 1024
+            check "help window lies fully on the screen" on_screen "$x" "$y" "$w" "$h" 1280 1024
         fi
+    else
+        fail "no geometry for the help window"
     fi
-    WIN_X=$main_x WIN_Y=$main_y
 
     # The help window is modal: the main window's quit button must not react. The program takes
     # the clicks in order, so once the back button's click has closed the help window the quit
@@ -280,11 +284,14 @@ case5_small_screen() {
     local dir="$WORK/case5_small_screen.900x500"
     open_on_screen "$dir" 900x500 || return
     echo "  ok: 900x500: main window appeared"
+    local x y w h
+    read -r x y w h < <(window_geometry "$MAIN") ||
+        { fail "900x500: no geometry for the main window"; return; }
     if [[ -n ${E2E_WINE:-} ]]; then
-        note "900x500: not checked under Wine: with no window manager the main window keeps its designed top there (at $WIN_X,$WIN_Y ${WIN_W}x${WIN_H})"
+        note "900x500: not checked under Wine: with no window manager the main window keeps its designed top there (at $x,$y ${w}x$h)"
     else
-        check "900x500: main window lies fully on the screen (at $WIN_X,$WIN_Y ${WIN_W}x${WIN_H})" \
-            on_screen 900 500
+        check "900x500: main window lies fully on the screen (at $x,$y ${w}x$h)" \
+            on_screen "$x" "$y" "$w" "$h" 900 500
     fi
     check "900x500: bmi.ini records the screen size" ini_has_screen "$dir/bmi.ini"
     focus_window "$MAIN" || true
@@ -423,25 +430,24 @@ case8_dark_scheme() {
     check_readable "the title panel" "$LAST_SHOT" "${TITLE_PANEL[@]}"
     check_readable "the request panel" "$LAST_SHOT" "${REQUEST_PANEL[@]}"
 
-    local main_x=$WIN_X main_y=$WIN_Y box
+    local box x y w h
     click "$MAIN" "${HEIGHT_AT[@]}"
     xdo key ctrl+a BackSpace
     calculate
-    if box=$(wait_window "^$NOTICE_TITLE\$" 15) && window_geometry "$box"; then
+    if box=$(wait_window "^$NOTICE_TITLE\$" 15) && read -r x y w h < <(window_geometry "$box"); then
         file=$(shot dark-notice)
         local ok=0
-        readable "$file" "$WIN_X" "$WIN_Y" "$WIN_W" "$WIN_H" || ok=1
+        readable "$file" "$x" "$y" "$w" "$h" || ok=1
         check "the error report reads (contrast $CONTRAST:1)" test "$ok" -eq 0
         confirm_notice "$box" || fail "Return did not close the error report"
     else
         fail "no error report for the empty height$(why_not_there)"
     fi
-    WIN_X=$main_x WIN_Y=$main_y
     click "$MAIN" "${ABOUT_AT[@]}"
-    if box=$(wait_window "^$HELP_TITLE" 15) && window_geometry "$box"; then
+    if box=$(wait_window "^$HELP_TITLE" 15) && read -r x y w h < <(window_geometry "$box"); then
         file=$(shot dark-help)
         local ok=0
-        readable "$file" "$WIN_X" "$WIN_Y" "$WIN_W" "$WIN_H" || ok=1
+        readable "$file" "$x" "$y" "$w" "$h" || ok=1
         check "the help window reads (contrast $CONTRAST:1)" test "$ok" -eq 0
         focus_window "$box" || true
         xdo key Return

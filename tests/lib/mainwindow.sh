@@ -1,6 +1,7 @@
 # The program's main window as a user meets it on the screen: where its controls are, how values
 # are entered, what its result display shows. Source it after xsession.sh; it keeps MAIN, the
-# main window, and WIN_* its geometry.
+# main window, and WIN_X,WIN_Y, where its client area begins on the screen, from which the
+# checks of its pixels count (under sway, sway_window sets them).
 # shellcheck shell=bash disable=SC2034 # the variables are for the scripts that source this
 
 MAIN_TITLE='Raza ZAZ'
@@ -93,6 +94,10 @@ write_plain_ini() {
         'FensterLinks=1200' 'FensterOben=150' '' '[Language]' "Language=${2:-ENG}" >"$1/bmi.ini"
 }
 
+# Measures where the main window's client area begins now, into WIN_X,WIN_Y: a window manager
+# may move the window after it opened.
+locate_main() { read -r WIN_X WIN_Y _ _ < <(window_geometry "$MAIN"); }
+
 # The window has been drawn once its background at client 2,2 is no longer the black root.
 painted() {
     local file colour
@@ -103,7 +108,7 @@ painted() {
 }
 
 # Starts the program in folder DIR and waits until its main window is drawn; MAIN gets the
-# window, WIN_* its geometry.
+# window, WIN_X,WIN_Y its place.
 open_main() {
     local dir=$1
     start_app "$dir"
@@ -111,7 +116,7 @@ open_main() {
         fail "main window \"$MAIN_TITLE\" did not appear$(why_not_there)"
         return 1
     fi
-    if ! window_geometry "$MAIN"; then
+    if ! locate_main; then
         fail "no geometry for the main window"
         return 1
     fi
@@ -131,7 +136,8 @@ open_on_screen() {
     open_main "$dir"
 }
 
-main_size_is_design() { ((WIN_W == MAIN_SIZE[0] && WIN_H == MAIN_SIZE[1])); }
+# W x H is the main window's designed client size.
+main_size_is_design() { [[ $1x$2 == "${MAIN_SIZE[0]}x${MAIN_SIZE[1]}" ]]; }
 
 # Enters the four values; the weight box is reached by Shift+Tab from the height box, which
 # selects its whole content as keyboard entry does. Leaving a box commits it; an empty value

@@ -297,32 +297,31 @@ window_gone() { ! window_viewable "$1"; }
 
 window_title_is() { [[ $(xdo getwindowname "$1") == "$2" ]]; }
 
-# Sets WIN_X, WIN_Y, WIN_W, WIN_H to window ID's client area on the screen, or with "frame" to
-# the frame a window manager drew around it (without one the two are the same).
+# Prints "X Y W H", window ID's client area on the screen, or with "frame" the frame a window
+# manager drew around it (without one the two are the same). Prints nothing when it fails, so
+# that "read -r x y w h < <(window_geometry ID)" fails too.
 window_geometry() {
-    local id=$1 part=${2:-client} info extents
+    local id=$1 part=${2:-client} info x y w h extents
     local -a edge=(0 0 0 0) # left, right, top, bottom
     info=$(xwin -id "$id") || return 1
-    WIN_X=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info")
-    WIN_Y=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
-    WIN_W=$(sed -n 's/^ *Width: *//p' <<<"$info")
-    WIN_H=$(sed -n 's/^ *Height: *//p' <<<"$info")
-    [[ -n $WIN_X && -n $WIN_Y && -n $WIN_W && -n $WIN_H ]] || return 1
-    [[ $part == frame ]] || return 0
-    extents=$(xprops -id "$id" _NET_FRAME_EXTENTS 2>/dev/null) || true
-    if [[ $extents =~ =\ *([0-9]+),\ *([0-9]+),\ *([0-9]+),\ *([0-9]+) ]]; then
-        edge=("${BASH_REMATCH[@]:1}")
+    x=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info")
+    y=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
+    w=$(sed -n 's/^ *Width: *//p' <<<"$info")
+    h=$(sed -n 's/^ *Height: *//p' <<<"$info")
+    [[ -n $x && -n $y && -n $w && -n $h ]] || return 1
+    if [[ $part == frame ]]; then
+        extents=$(xprops -id "$id" _NET_FRAME_EXTENTS 2>/dev/null) || true
+        if [[ $extents =~ =\ *([0-9]+),\ *([0-9]+),\ *([0-9]+),\ *([0-9]+) ]]; then
+            edge=("${BASH_REMATCH[@]:1}")
+        fi
     fi
-    WIN_X=$((WIN_X - edge[0]))
-    WIN_Y=$((WIN_Y - edge[2]))
-    WIN_W=$((WIN_W + edge[0] + edge[1]))
-    WIN_H=$((WIN_H + edge[2] + edge[3]))
+    echo $((x - edge[0])) $((y - edge[2])) $((w + edge[0] + edge[1])) $((h + edge[2] + edge[3]))
 }
 
-# WIN_* lie fully on a screen of SCREEN_W x SCREEN_H.
+# A window at X,Y of W x H lies fully on a screen of SCREEN_W x SCREEN_H.
 on_screen() {
-    local screen_w=$1 screen_h=$2
-    ((WIN_X >= 0 && WIN_Y >= 0 && WIN_X + WIN_W <= screen_w && WIN_Y + WIN_H <= screen_h))
+    local x=$1 y=$2 w=$3 h=$4 screen_w=$5 screen_h=$6
+    ((x >= 0 && y >= 0 && x + w <= screen_w && y + h <= screen_h))
 }
 
 focused_on() { [[ $(xdo getwindowfocus 2>/dev/null) == "$1" ]]; }
