@@ -24,10 +24,22 @@ make_sway_user() {
     AS_USER=(setpriv --reuid="$SWAY_USER" --regid="$SWAY_USER" --clear-groups --)
 }
 
+# A run in another tree that found the user there is not ended by this one: the user stays while
+# any process runs as it.
 remove_sway_user() {
     ((SWAY_USER_MADE)) || return 0
-    userdel "$SWAY_USER" 2>/dev/null || true
+    runs_processes "$SWAY_USER" || userdel "$SWAY_USER" 2>/dev/null || true
     SWAY_USER_MADE=0
+}
+
+# Some process runs as USER (a process's folder in /proc belongs to its user; ps may be missing).
+runs_processes() {
+    local uid dir
+    uid=$(id -u "$1" 2>/dev/null) || return 1
+    for dir in /proc/[0-9]*; do
+        [[ $(stat -c %u "$dir" 2>/dev/null) != "$uid" ]] || return 0
+    done
+    return 1
 }
 
 # Hands folder DIR (and what is in it) to the run's user.
