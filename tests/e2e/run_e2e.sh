@@ -397,7 +397,7 @@ check_readable() {
     local what=$1 file=$2 ok=0
     local -a area
     read -ra area <<<"$(inside "${@:3}")"
-    readable "$file" $((WIN_X + area[0])) $((WIN_Y + area[1])) "${area[2]}" "${area[3]}" || ok=1
+    readable "$file" $((MAIN_X + area[0])) $((MAIN_Y + area[1])) "${area[2]}" "${area[3]}" || ok=1
     check "$what reads on its background (contrast $CONTRAST:1)" test "$ok" -eq 0
 }
 
@@ -420,7 +420,7 @@ case8_dark_scheme() {
     file=$(shot dark-window) || { fail "no screenshot"; return; }
     # The scheme was taken: the window is dark.
     check "the window takes the dark scheme" \
-        test "$(pixel "$file" $((WIN_X + 2)) $((WIN_Y + 2)))" == "$DARK_WINDOW"
+        test "$(pixel "$file" $((MAIN_X + 2)) $((MAIN_Y + 2)))" == "$DARK_WINDOW"
 
     enter_values '80,0' 180 30 m
     calculate

@@ -1,7 +1,7 @@
 # The program's main window as a user meets it on the screen: where its controls are, how values
 # are entered, what its result display shows. Source it after xsession.sh; it keeps MAIN, the
-# main window, and WIN_X,WIN_Y, where its client area begins on the screen, from which the
-# checks of its pixels count (under sway, sway_window sets them).
+# main window, and MAIN_X,MAIN_Y, where its client area begins on the screen, from which the
+# checks of its pixels count (under sway, from sway's view of the window).
 # shellcheck shell=bash disable=SC2034 # the variables are for the scripts that source this
 
 MAIN_TITLE='Raza ZAZ'
@@ -94,21 +94,21 @@ write_plain_ini() {
         'FensterLinks=1200' 'FensterOben=150' '' '[Language]' "Language=${2:-ENG}" >"$1/bmi.ini"
 }
 
-# Measures where the main window's client area begins now, into WIN_X,WIN_Y: a window manager
+# Measures where the main window's client area begins now, into MAIN_X,MAIN_Y: a window manager
 # may move the window after it opened.
-locate_main() { read -r WIN_X WIN_Y _ _ < <(window_geometry "$MAIN"); }
+locate_main() { read -r MAIN_X MAIN_Y _ _ < <(window_geometry "$MAIN"); }
 
 # The window has been drawn once its background at client 2,2 is no longer the black root.
 painted() {
     local file colour
     file=$(shot painted) || return 1
-    colour=$(pixel "$file" $((WIN_X + 2)) $((WIN_Y + 2)))
+    colour=$(pixel "$file" $((MAIN_X + 2)) $((MAIN_Y + 2)))
     rm -f -- "$file"
     [[ $colour != 0,0,0 ]]
 }
 
 # Starts the program in folder DIR and waits until its main window is drawn; MAIN gets the
-# window, WIN_X,WIN_Y its place.
+# window, MAIN_X,MAIN_Y its place.
 open_main() {
     local dir=$1
     start_app "$dir"
@@ -193,7 +193,7 @@ press_tab() {
 category_is() {
     local file=$1 colour=$2 i
     for ((i = 0; i < ${#CATEGORY_POINTS[@]}; i += 2)); do
-        [[ $(pixel "$file" $((WIN_X + CATEGORY_POINTS[i])) $((WIN_Y + CATEGORY_POINTS[i + 1]))) == "$colour" ]] ||
+        [[ $(pixel "$file" $((MAIN_X + CATEGORY_POINTS[i])) $((MAIN_Y + CATEGORY_POINTS[i + 1]))) == "$colour" ]] ||
             return 1
     done
 }
@@ -202,7 +202,7 @@ category_is() {
 category_not() {
     local file=$1 colour=$2 i
     for ((i = 0; i < ${#CATEGORY_POINTS[@]}; i += 2)); do
-        [[ $(pixel "$file" $((WIN_X + CATEGORY_POINTS[i])) $((WIN_Y + CATEGORY_POINTS[i + 1]))) != "$colour" ]] ||
+        [[ $(pixel "$file" $((MAIN_X + CATEGORY_POINTS[i])) $((MAIN_Y + CATEGORY_POINTS[i + 1]))) != "$colour" ]] ||
             return 1
     done
 }
@@ -214,7 +214,7 @@ shows_normal_weight() {
 
 # The darkest channel inside the white BMI display of screenshot FILE.
 bmi_darkest() {
-    darkest "$1" $((WIN_X + BMI_TEXT_AREA[0])) $((WIN_Y + BMI_TEXT_AREA[1])) \
+    darkest "$1" $((MAIN_X + BMI_TEXT_AREA[0])) $((MAIN_Y + BMI_TEXT_AREA[1])) \
         "${BMI_TEXT_AREA[2]}" "${BMI_TEXT_AREA[3]}"
 }
 

@@ -86,13 +86,13 @@ wait_active() {
     [[ $WIN_SHELL != xdg_shell ]] || poll 10 took_activation
 }
 
-# Waits for the main window with the keyboard; MAIN_ID and WIN_* are it.
+# Waits for the main window with the keyboard; MAIN_ID, MAIN_X,MAIN_Y and WIN_* are it.
 open_main_window() {
     if ! wait_active "^$MAIN_TITLE" 30; then
         fail "the main window did not appear with the keyboard$(why_not_there)"
         return 1
     fi
-    MAIN_ID=$WIN_ID
+    MAIN_ID=$WIN_ID MAIN_X=$WIN_X MAIN_Y=$WIN_Y
 }
 
 # bmi.ini in folder DIR records a screen of WIDTH x HEIGHT.
