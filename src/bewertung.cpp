@@ -78,14 +78,29 @@ std::optional<Kategorie> KategorieAusKindertabelle(float BMI, qint32 Alter,
 
 } // namespace
 
+Kategorie Erwachsene(float BMI, bool weiblich)
+{
+    return Einordnen(BMI, {weiblich ? GrenzenFrauen : GrenzenMaenner, KategorienErwachsene});
+}
+
+std::optional<Kategorie> Maedchen(float BMI, qint32 Alter)
+{
+    return KategorieAusKindertabelle(BMI, Alter, GrenzenMaedchen);
+}
+
+std::optional<Kategorie> Jungen(float BMI, qint32 Alter)
+{
+    return KategorieAusKindertabelle(BMI, Alter, GrenzenJungen);
+}
+
 std::optional<Kategorie> Einstufen(float BMI, qint32 Alter, QChar Geschlecht)
 {
     const bool weiblich = Geschlecht == u'w' || Geschlecht == u'f';
     if (!weiblich && Geschlecht != u'm')
         return std::nullopt;
     if (Alter > AeltestesKind)
-        return Einordnen(BMI, {weiblich ? GrenzenFrauen : GrenzenMaenner, KategorienErwachsene});
-    return KategorieAusKindertabelle(BMI, Alter, weiblich ? GrenzenMaedchen : GrenzenJungen);
+        return Erwachsene(BMI, weiblich);
+    return weiblich ? Maedchen(BMI, Alter) : Jungen(BMI, Alter);
 }
 
 bool IstKategorie(Kategorie kategorie)

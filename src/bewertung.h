@@ -21,6 +21,12 @@ inline constexpr qint32 AeltestesKind = 18;
 // where no band applies: an age below 7, any other sex letter.
 std::optional<Kategorie> Einstufen(float BMI, qint32 Alter, QChar Geschlecht);
 
+// The tables Einstufen chooses from: the women's or men's bands, and the girls' and
+// boys' rows for an age from 7 to 18 (nothing for any other age).
+Kategorie Erwachsene(float BMI, bool weiblich);
+std::optional<Kategorie> Maedchen(float BMI, qint32 Alter);
+std::optional<Kategorie> Jungen(float BMI, qint32 Alter);
+
 // Colour and name of a category 1 to 9, the name in the chosen language from the text table;
 // none and empty for any other number.
 platform::Farbe KategorieFarbe(Kategorie kategorie);

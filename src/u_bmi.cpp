@@ -307,29 +307,12 @@ void TF_RazaZAZ::ErgebnisAnsagen()
     Ansage->announce(kategorie.isEmpty() ? bmi : bmi + QStringLiteral(", ") + kategorie);
 }
 
-// The bands are chosen and searched by Einstufen alone; the three table entry points lead
-// there with the age or sex that picks their table.
+// The table is chosen and searched without the window (bewertung.h); the window shows what
+// it found.
 void TF_RazaZAZ::BMI_Farbe(float BMI, qint32 Alter, QChar Geschlecht)
 {
     if (const auto kategorie = Einstufen(BMI, Alter, Geschlecht))
         Wertung(*kategorie);
-}
-
-void TF_RazaZAZ::Erwachsene(float BMI, QChar Geschlecht)
-{
-    BMI_Farbe(BMI, AeltestesKind + 1, Geschlecht);
-}
-
-void TF_RazaZAZ::Maedchen(float BMI, qint32 Alter)
-{
-    if (Alter <= AeltestesKind)
-        BMI_Farbe(BMI, Alter, u'w');
-}
-
-void TF_RazaZAZ::Jungen(float BMI, qint32 Alter)
-{
-    if (Alter <= AeltestesKind)
-        BMI_Farbe(BMI, Alter, u'm');
 }
 
 void TF_RazaZAZ::Wertung(Kategorie kategorie)

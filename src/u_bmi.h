@@ -31,9 +31,6 @@ public:
     explicit TF_RazaZAZ(QWidget *parent = nullptr);
 
     void BMI_Farbe(float BMI, qint32 Alter, QChar Geschlecht);
-    void Erwachsene(float BMI, QChar Geschlecht);
-    void Maedchen(float BMI, qint32 Alter);
-    void Jungen(float BMI, qint32 Alter);
     void Wertung(Kategorie kategorie);
 
 protected:
