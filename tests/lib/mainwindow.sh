@@ -1,7 +1,7 @@
 # The program's main window as a user meets it on the screen: where its controls are, how values
 # are entered, what its result display shows. Source it after xsession.sh; it keeps MAIN, the
 # main window, and MAIN_X,MAIN_Y, where its client area begins on the screen, from which the
-# checks of its pixels count (under sway, from sway's view of the window).
+# checks of its pixels count (under sway, locate_main_in_sway measures them).
 # shellcheck shell=bash disable=SC2034 # the variables are for the scripts that source this
 
 MAIN_TITLE='Raza ZAZ'

@@ -86,13 +86,13 @@ wait_active() {
     [[ $WIN_SHELL != xdg_shell ]] || poll 10 took_activation
 }
 
-# Waits for the main window with the keyboard; MAIN_ID, MAIN_X,MAIN_Y and WIN_* are it.
+# Waits for the main window with the keyboard; MAIN_ID and WIN_* are it.
 open_main_window() {
     if ! wait_active "^$MAIN_TITLE" 30; then
         fail "the main window did not appear with the keyboard$(why_not_there)"
         return 1
     fi
-    MAIN_ID=$WIN_ID MAIN_X=$WIN_X MAIN_Y=$WIN_Y
+    MAIN_ID=$WIN_ID
 }
 
 # bmi.ini in folder DIR records a screen of WIDTH x HEIGHT.
@@ -106,19 +106,31 @@ close_main() {
     expect_exit "closing the main window" 0
 }
 
-# A fresh screenshot shows normal weight and a BMI in the main window (WIN_* at scale 1).
+# Measures the main window where sway shows it now, into MAIN_X,MAIN_Y and MAIN_CENTRE: under
+# load sway was seen to move it after it first had the keyboard.
+locate_main_in_sway() {
+    sway_window "^$MAIN_TITLE" || return 1
+    MAIN_X=$WIN_X MAIN_Y=$WIN_Y MAIN_CENTRE=($((WIN_X + WIN_W / 2)) $((WIN_Y + WIN_H / 2)))
+}
+
+# A fresh screenshot shows normal weight and a BMI in the main window (at scale 1).
 shows_result() {
     local file shown=1
+    locate_main_in_sway || return 1
     file=$(wl_shot result) || return 1
     category_is "$file" "$NORMAL_WEIGHT" && bmi_shown "$file" && shown=0
     rm -f -- "$file"
     return "$shown"
 }
 
-# The centre of the window in WIN_* lies within 20 pixels of the main window's (MAIN_CENTRE).
+# The centre of the window in WIN_* lies within 20 pixels of the main window's.
 centred_over_main() {
-    local dx=$((WIN_X + WIN_W / 2 - MAIN_CENTRE[0])) dy=$((WIN_Y + WIN_H / 2 - MAIN_CENTRE[1]))
-    ((dx * dx <= 400 && dy * dy <= 400))
+    local x=$((WIN_X + WIN_W / 2)) y=$((WIN_Y + WIN_H / 2))
+    locate_main_in_sway || return 1
+    local dx=$((x - MAIN_CENTRE[0])) dy=$((y - MAIN_CENTRE[1]))
+    ((dx * dx <= 400 && dy * dy <= 400)) && return 0
+    echo "    its centre $x,$y, the main window's ${MAIN_CENTRE[0]},${MAIN_CENTRE[1]}"
+    return 1
 }
 
 # Waits for dialog TITLE with the keyboard, opened by WHAT; checks "$@" on it (WIN_* is the
@@ -185,7 +197,6 @@ case1_first_use() {
     set_output "$OUTPUT" 1920x1080 1 || { fail "the output did not take 1920x1080"; return; }
     start_wayland_app "$dir"
     open_main_window || return
-    MAIN_CENTRE=($((WIN_X + WIN_W / 2)) $((WIN_Y + WIN_H / 2)))
 
     keys 80 -k Tab 180 -k Tab 30 -k Tab m -k Tab -k space
     check "typed at once, 80 kg, 180 cm, 30, m, Space: a BMI and normal weight" \
