@@ -36,8 +36,8 @@ Application::Application(int &argc, char **argv)
     QAccessible::installFactory(plainWindow);
     // Qt 6.4's Wayland platform asks the compositor to activate the focused window each time the
     // focus moves, and the answer comes later. When a dialog has opened by then, the compositor
-    // marks the main window under it as wanting attention (sway draws it urgent, a taskbar
-    // flashes it). The compositor gives our windows the keyboard without being asked.
+    // marks the main window under it as wanting attention (sway draws it urgent; a taskbar may
+    // highlight it). The compositor gives our windows the keyboard without being asked.
     if (Screen::onWayland())
         disconnect(this, &QGuiApplication::focusObjectChanged, this, nullptr);
 }
