@@ -123,28 +123,32 @@ shows_result() {
     return "$shown"
 }
 
-# The centre of the window in WIN_* lies within 20 pixels of the main window's.
+# The window titled TITLE has its centre within 20 pixels of the main window's, both measured
+# where sway shows them now; SEEN says where they were.
 centred_over_main() {
+    SEEN="sway shows no window \"$1\""
+    sway_window "^$1\$" || return 1
     local x=$((WIN_X + WIN_W / 2)) y=$((WIN_Y + WIN_H / 2))
     locate_main_in_sway || return 1
+    SEEN="its centre $x,$y, the main window's ${MAIN_CENTRE[0]},${MAIN_CENTRE[1]}"
     local dx=$((x - MAIN_CENTRE[0])) dy=$((y - MAIN_CENTRE[1]))
-    ((dx * dx <= 400 && dy * dy <= 400)) && return 0
-    echo "    its centre $x,$y, the main window's ${MAIN_CENTRE[0]},${MAIN_CENTRE[1]}"
-    return 1
+    ((dx * dx <= 400 && dy * dy <= 400))
 }
 
-# Waits for dialog TITLE with the keyboard, opened by WHAT; checks "$@" on it (WIN_* is the
-# dialog), closes it by Return and waits for the main window to have the keyboard again.
+# Waits for dialog TITLE with the keyboard, opened by WHAT; waits up to 10 s for CHECK TITLE to
+# pass, as sway may still be placing the windows (CHECK leaves what it saw in SEEN), closes the
+# dialog by Return and waits for the main window to have the keyboard again.
 answer_dialog() {
-    local title=$1 what=$2 id
-    shift 2
+    local title=$1 what=$2 check=${3:-} id
     if ! wait_active "^$title\$" 15; then
         fail "$what did not open \"$title\" with the keyboard$(why_not_there)"
         return 1
     fi
     echo "  ok: $what opens \"$title\" with the keyboard"
     id=$WIN_ID
-    (($# == 0)) || check "\"$title\" at $WIN_X,$WIN_Y: $*" "$@"
+    if [[ -n $check ]] && ! check "\"$title\": $check" poll 10 "$check" "$title"; then
+        echo "    $SEEN"
+    fi
     keys -k Return
     check "Return closes \"$title\"" poll 10 sway_window_gone "$title" "$id"
     check "the main window has the keyboard again" wait_active "^$MAIN_TITLE" 10
