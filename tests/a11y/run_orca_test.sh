@@ -3,7 +3,7 @@
 # screen under openbox, with its own D-Bus session and AT-SPI bus, speaking through
 # speech-dispatcher into a PulseAudio null sink. Orca's debug log, which records every phrase it
 # speaks, is the transcript. The program is used by keyboard, a step at a time, and each step
-# waits for the phrases it must produce.
+# waits for the phrases it must produce for as long as Orca is still working (see hear).
 #
 # Usage: run_orca_test.sh PATH/TO/bmi, or with a COMMAND [ARGUMENTS...] that starts the program.
 # Needs orca, speech-dispatcher with speech-dispatcher-espeak-ng, pulseaudio with
@@ -41,12 +41,14 @@ mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
 source "$HERE/../lib/pulse.sh"
 
 ORCA_PID=
+ORCA_MAIN=
 SPEECH_PID=
 TRANSCRIPT=
 
 stop_orca() {
     stop_tree "$ORCA_PID"
     ORCA_PID=
+    ORCA_MAIN=
 }
 
 stop_case() {
@@ -106,6 +108,70 @@ said_since() {
 # Lines in the transcript so far.
 mark() { wc -l <"$TRANSCRIPT"; }
 
+# How long Orca may go without any sign of work, neither a line in its transcript nor processor
+# time, before it counts as stopped. It works through the program's events one at a time, each
+# with dozens of calls into the program, and on a loaded machine each call waits for its turn at
+# a processor: a backlog of a few focus changes then takes minutes, during which it keeps
+# writing. It falls silent only while it waits for the program: on a loaded machine the
+# program's first event has reached it close to a minute after the program's start.
+ORCA_STALL=120
+
+# Orca's own process, below the subshell that starts it.
+orca_found() {
+    ORCA_MAIN=$(descendants "$ORCA_PID" | head -n 1)
+    [[ -n $ORCA_MAIN ]]
+}
+
+# Prints the processor time Orca has used, in clock ticks.
+orca_ticks() {
+    local stat
+    local -a fields
+    read -r stat <"/proc/$ORCA_MAIN/stat" || return 1
+    read -ra fields <<<"${stat##*) }"
+    echo $((fields[11] + fields[12]))
+}
+
+# Prints how many events Orca has queued and not yet handled (or dropped in a flood).
+backlog() {
+    awk '/EVENT MANAGER: Queueing / { n++ } /EVENT MANAGER: (Dequeued|Pruning) / { n-- }
+        END { print n + 0 }' "$TRANSCRIPT"
+}
+
+# Waits until PHRASE has been said after line FROM of the transcript, for as long as Orca
+# works: it fails when Orca has ended, or has shown no sign of work for ORCA_STALL seconds,
+# and then says which, with what Orca still had queued.
+hear() {
+    local from=$1 phrase=$2 size ticks last_size=-1 last_ticks=-1 start=$SECONDS
+    local quiet_since=$SECONDS
+    until said_since "$from" "$phrase"; do
+        if ! alive "$ORCA_MAIN"; then
+            echo "    Orca has ended; see $WORK/*.orca.out"
+            return 1
+        fi
+        size=$(stat -c %s "$TRANSCRIPT")
+        ticks=$(orca_ticks) || ticks=$last_ticks
+        if [[ $size != "$last_size" || $ticks != "$last_ticks" ]]; then
+            last_size=$size last_ticks=$ticks quiet_since=$SECONDS
+        elif ((SECONDS - quiet_since >= ORCA_STALL)); then
+            local queued
+            queued=$(backlog)
+            if ((queued > 0)); then
+                queued="$queued events of the program still queued: Orca hangs"
+            else
+                queued="nothing queued: the program sent it nothing more to say"
+            fi
+            echo "    Orca has stopped: for $ORCA_STALL s it wrote nothing and used no processor" \
+                "time, with $queued; what it said meanwhile: $(spoken "$from")"
+            return 1
+        fi
+        sleep 0.2
+    done
+    # Where a loaded machine slowed the run, for its log.
+    if ((SECONDS - start >= 30)); then
+        note "\"$phrase\" came after $((SECONDS - start)) s"
+    fi
+}
+
 # Starts Orca with a fresh transcript named after CASE and waits until it speaks.
 start_orca() {
     TRANSCRIPT="$WORK/$1.orca.log"
@@ -115,7 +181,7 @@ start_orca() {
     (/usr/bin/python3 "$WORK/orca" --replace --debug-file="$TRANSCRIPT" \
         --user-prefs="$WORK/orca-prefs-$1" || exit) >"$WORK/$1.orca.out" 2>&1 &
     ORCA_PID=$!
-    poll 60 said_since 0 'Screen reader on'
+    poll 30 orca_found && hear 0 'Screen reader on'
 }
 
 # ---------------------------------------------------------------------------------------------
@@ -140,7 +206,7 @@ run_step() {
     for phrase in "${list[@]}"; do
         phrase=$(sed 's/^ *//; s/ *$//' <<<"$phrase")
         [[ -n $phrase ]] || continue
-        check "$what: \"$phrase\" is said" poll 60 said_since "$from" "$phrase" || return 1
+        check "$what: \"$phrase\" is said" hear "$from" "$phrase" || return 1
     done
 }
 
