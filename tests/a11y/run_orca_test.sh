@@ -116,9 +116,12 @@ mark() { wc -l <"$TRANSCRIPT"; }
 # program's first event has reached it close to a minute after the program's start.
 ORCA_STALL=120
 
-# Orca's own process, below the subshell that starts it.
+# Orca's own process, the child of the subshell that starts it; read from the subshell's own
+# list, as a walk through all processes takes long on a loaded machine.
 orca_found() {
-    ORCA_MAIN=$(descendants "$ORCA_PID" | head -n 1)
+    local children
+    children=$(cat "/proc/$ORCA_PID/task/$ORCA_PID/children" 2>/dev/null) || return 1
+    ORCA_MAIN=${children%% *}
     [[ -n $ORCA_MAIN ]]
 }
 
