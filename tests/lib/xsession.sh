@@ -45,9 +45,28 @@ stop_pid() {
     wait "$pid" 2>/dev/null || true
 }
 
-# Prints the processes below PID, children before grandchildren. Reads /proc, as ps may be
-# missing on a bare machine.
+# Prints the processes below PID, each child before its own children. The kernel lists each
+# thread's children; walking all of /proc instead forks a reader per process, which on a
+# loaded machine takes minutes, so the walk is kept for kernels without those lists. Reads
+# /proc, as ps may be missing on a bare machine.
 descendants() {
+    local list child
+    local -a children
+    if [[ ! -e /proc/$1/task/$1/children ]]; then
+        walk_descendants "$1"
+        return
+    fi
+    for list in /proc/"$1"/task/*/children; do
+        children=()
+        read -ra children <"$list" 2>/dev/null || true
+        for child in "${children[@]}"; do
+            echo "$child"
+            descendants "$child"
+        done
+    done
+}
+
+walk_descendants() {
     local file stat
     local -a fields
     for file in /proc/[0-9]*/stat; do
@@ -56,7 +75,7 @@ descendants() {
         if [[ ${fields[1]} == "$1" ]]; then
             file=${file#/proc/}
             echo "${file%/stat}"
-            descendants "${file%/stat}"
+            walk_descendants "${file%/stat}"
         fi
     done
 }
