@@ -86,7 +86,11 @@ speech_answers() { alive "$SPEECH_PID" && [[ -S $XDG_RUNTIME_DIR/speech-dispatch
 start_speech() {
     speech-dispatcher --run-single --timeout 0 >"$WORK/speech-dispatcher.log" 2>&1 &
     SPEECH_PID=$!
-    poll 30 speech_answers
+    poll "$SERVER_START" speech_answers || {
+        echo "  speech-dispatcher did not open its socket within $SERVER_START s:"
+        sed 's/^/    /' "$WORK/speech-dispatcher.log"
+        return 1
+    }
 }
 
 # What Orca said after line FROM of the transcript, on one line. Each phrase is logged as
@@ -184,7 +188,7 @@ start_orca() {
     (/usr/bin/python3 "$WORK/orca" --replace --debug-file="$TRANSCRIPT" \
         --user-prefs="$WORK/orca-prefs-$1" || exit) >"$WORK/$1.orca.out" 2>&1 &
     ORCA_PID=$!
-    poll 30 orca_found && hear 0 'Screen reader on'
+    poll "$SERVER_START" orca_found && hear 0 'Screen reader on'
 }
 
 # ---------------------------------------------------------------------------------------------
