@@ -86,8 +86,8 @@ speech_answers() { alive "$SPEECH_PID" && [[ -S $XDG_RUNTIME_DIR/speech-dispatch
 start_speech() {
     speech-dispatcher --run-single --timeout 0 >"$WORK/speech-dispatcher.log" 2>&1 &
     SPEECH_PID=$!
-    poll "$SERVER_START" speech_answers || {
-        echo "  speech-dispatcher did not open its socket within $SERVER_START s:"
+    poll "$START_LIMIT" speech_answers || {
+        echo "  speech-dispatcher did not open its socket within $START_LIMIT s:"
         sed 's/^/    /' "$WORK/speech-dispatcher.log"
         return 1
     }
@@ -188,7 +188,7 @@ start_orca() {
     (/usr/bin/python3 "$WORK/orca" --replace --debug-file="$TRANSCRIPT" \
         --user-prefs="$WORK/orca-prefs-$1" || exit) >"$WORK/$1.orca.out" 2>&1 &
     ORCA_PID=$!
-    poll "$SERVER_START" orca_found && hear 0 'Screen reader on'
+    poll "$START_LIMIT" orca_found && hear 0 'Screen reader on'
 }
 
 # ---------------------------------------------------------------------------------------------

@@ -63,7 +63,7 @@ start_session_bus() {
         --address="unix:path=$WORK/session-bus" --print-address=3 3>"$addrfile" \
         >"$WORK/session-bus.log" 2>&1 &
     BUS_PID=$!
-    if ! poll "$SERVER_START" bus_ready "$addrfile"; then
+    if ! poll "$START_LIMIT" bus_ready "$addrfile"; then
         echo "the session bus did not start:"
         show_log "$WORK/session-bus.log"
         return 1
@@ -82,7 +82,7 @@ a11y_bus_owned() {
 start_a11y_bus() {
     "${AS_USER[@]}" "$LAUNCHER" --launch-immediately >"$WORK/at-spi-bus-launcher.log" 2>&1 &
     LAUNCHER_PID=$!
-    if ! poll "$SERVER_START" a11y_bus_owned; then
+    if ! poll "$START_LIMIT" a11y_bus_owned; then
         echo "the AT-SPI bus launcher did not come up:"
         show_log "$WORK/at-spi-bus-launcher.log"
         return 1

@@ -112,7 +112,7 @@ painted() {
 open_main() {
     local dir=$1
     start_app "$dir"
-    if ! MAIN=$(wait_window "^$MAIN_TITLE" 30); then
+    if ! MAIN=$(wait_window "^$MAIN_TITLE" "$START_LIMIT"); then
         fail "main window \"$MAIN_TITLE\" did not appear$(why_not_there)"
         return 1
     fi
@@ -120,8 +120,8 @@ open_main() {
         fail "no geometry for the main window"
         return 1
     fi
-    if ! poll 15 painted; then
-        fail "main window was not drawn within 15 s"
+    if ! poll "$START_LIMIT" painted; then
+        fail "main window was not drawn within $START_LIMIT s"
         return 1
     fi
 }

@@ -26,7 +26,7 @@ start_pulse() {
             -L "module-native-protocol-unix socket=$XDG_RUNTIME_DIR/pulse-native auth-anonymous=1"
     ) >"$WORK/pulseaudio.log" 2>&1 &
     PULSE_PID=$!
-    if ! poll "$SERVER_START" pulse_answers; then
+    if ! poll "$START_LIMIT" pulse_answers; then
         echo "PulseAudio did not start:"
         sed 's/^/    /' "$WORK/pulseaudio.log"
         return 1

@@ -13,11 +13,11 @@ poll() {
     done
 }
 
-# How long a server a script starts (X server, buses, window manager, sound, speech, compositor)
-# may take to come up. On two cores shared with builds and other tests, Xvfb and
-# speech-dispatcher have taken more than 30 s.
+# How long what a script starts (X server, buses, window manager, sound, speech, compositor, the
+# program's main window) may take to come up. On two cores shared with builds and other tests,
+# Xvfb, speech-dispatcher and the sanitizer build's main window have taken more than 30 s.
 # shellcheck disable=SC2034 # read by the scripts that source this
-SERVER_START=120
+START_LIMIT=120
 
 # Prints the first of the commands TOOL... that is not installed; fails when all are there.
 missing_tool() {

@@ -93,7 +93,7 @@ start_sway() {
     # sway names its socket after its user and its own process, which setpriv became.
     SWAYSOCK="$XDG_RUNTIME_DIR/sway-ipc.$(as_user id -u).$SWAY_PID.sock"
     export SWAYSOCK
-    if ! poll "$SERVER_START" sway_ready; then
+    if ! poll "$START_LIMIT" sway_ready; then
         echo "  sway did not start:"
         sed 's/^/    /' "$WORK/sway.log"
         return 1

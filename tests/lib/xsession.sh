@@ -121,7 +121,7 @@ start_xvfb() {
     Xvfb -displayfd 3 -screen 0 "${size}x24" -dpi 96 -br -noreset -nolisten tcp "$@" \
         3>"$fdfile" >"$WORK/xvfb.$size.log" 2>&1 &
     XVFB_PID=$!
-    if ! poll "$SERVER_START" display_ready "$fdfile"; then
+    if ! poll "$START_LIMIT" display_ready "$fdfile"; then
         echo "  Xvfb ${size} did not start:"
         sed 's/^/    /' "$WORK/xvfb.$size.log"
         stop_xvfb
@@ -129,7 +129,7 @@ start_xvfb() {
     fi
     DISPLAY=":$(head -n 1 "$fdfile")"
     export DISPLAY
-    if ! poll "$SERVER_START" xdo getdisplaygeometry >/dev/null 2>&1; then
+    if ! poll "$START_LIMIT" xdo getdisplaygeometry >/dev/null 2>&1; then
         echo "  Xvfb ${size} does not answer on $DISPLAY"
         stop_xvfb
         return 1
@@ -149,7 +149,7 @@ wm_running() { xprops -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'wind
 start_wm() {
     openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
     WM_PID=$!
-    poll "$SERVER_START" wm_running
+    poll "$START_LIMIT" wm_running
 }
 
 stop_wm() {

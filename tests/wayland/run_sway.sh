@@ -342,7 +342,7 @@ case6_no_compositor() {
     WAYLAND_DISPLAY=wayland-none start_app "$dir"
     export QT_QPA_PLATFORM=$platform
     local main
-    if main=$(wait_window "^$MAIN_TITLE" 30); then
+    if main=$(wait_window "^$MAIN_TITLE" "$START_LIMIT"); then
         echo "  ok: the main window appeared on the X server"
         check "bmi.ini records 1280x1024" records_screen "$dir" 1280 1024
         keys_to "$main" Tab Tab Tab Tab Tab Tab Return
