@@ -72,12 +72,25 @@ on_exit cleanup
 # ---------------------------------------------------------------------------------------------
 # Orca and its speech
 
-# Orca writes its debug file through a buffer; this copy of its start script opens the file
-# line-buffered, so that each phrase can be read as soon as it is spoken.
+# Orca's start script, adapted in a copy:
+# - Orca writes its debug file through a buffer; the copy opens the file line-buffered, so that
+#   each phrase can be read as soon as it is spoken.
+# - Orca looks for other Orcas by process name among all of the user's processes and refuses to
+#   start beside one, or with --replace kills it: the user's own screen reader, or the Orca of
+#   another test run at the same time, which silenced a run midway. This one lives on buses of
+#   its own, so it takes a name of its own and looks for no others.
+# - Orca gives up on a call into the program after 0.8 s (its AT-SPI library's default) and then
+#   takes the object for dead and says nothing of it; the sanitizer build, starved by other
+#   builds on a loaded machine, has answered later than that. The copy allows 10 s.
+ORCA_CALL_TIMEOUT_MS=10000
 make_orca_script() {
-    sed 's/open(args\.debug_file, *.w.)/open(args.debug_file, "w", buffering=1)/' "$ORCA" \
-        >"$WORK/orca"
-    grep -q 'buffering=1' "$WORK/orca"
+    sed -e 's/open(args\.debug_file, *.w.)/open(args.debug_file, "w", buffering=1)/' \
+        -e "s/setProcessName('orca')/setProcessName('bmi-test-orca')/" \
+        -e 's/^def otherOrcas():$/&\n    return []/' \
+        -e "s/^def main():\$/&\n    __import__('pyatspi').setTimeout($ORCA_CALL_TIMEOUT_MS, 15000)/" \
+        "$ORCA" >"$WORK/orca"
+    grep -q 'buffering=1' "$WORK/orca" && grep -q "'bmi-test-orca'" "$WORK/orca" &&
+        grep -q '^    return \[\]' "$WORK/orca" && grep -q "setTimeout($ORCA_CALL_TIMEOUT_MS," "$WORK/orca"
 }
 
 speech_answers() { alive "$SPEECH_PID" && [[ -S $XDG_RUNTIME_DIR/speech-dispatcher/speechd.sock ]]; }
@@ -185,7 +198,7 @@ start_orca() {
     : >"$TRANSCRIPT"
     # In a subshell of its own: Orca hangs in its shutdown and is killed, which the shell would
     # report for a job of its own.
-    (/usr/bin/python3 "$WORK/orca" --replace --debug-file="$TRANSCRIPT" \
+    (/usr/bin/python3 "$WORK/orca" --debug-file="$TRANSCRIPT" \
         --user-prefs="$WORK/orca-prefs-$1" || exit) >"$WORK/$1.orca.out" 2>&1 &
     ORCA_PID=$!
     poll "$START_LIMIT" orca_found && hear 0 'Screen reader on'
