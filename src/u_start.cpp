@@ -108,8 +108,7 @@ QLocale Werkzeugsprache(const QString &Sprache)
     return QLocale::system();
 }
 
-} // namespace
-
+// "DEU" when the desktop shows its texts in German, "ENG" otherwise.
 QString Desktopsprache()
 {
     // The first of the desktop's languages that the text table has; a desktop in French that
@@ -123,6 +122,8 @@ QString Desktopsprache()
     }
     return QStringLiteral("ENG");
 }
+
+} // namespace
 
 void Texte_Waehlen(const QString &Sprache)
 {

@@ -70,9 +70,6 @@ extern TStartwerte Startwerte;
 // on a first start; a file that cannot be read is left as it is and counts as one without.
 TStartwerte Einstellungen_Fortschreiben(platform::IniFile &Datei, const QSize &Bildschirm);
 
-// "DEU" when the desktop shows its texts in German, "ENG" otherwise.
-QString Desktopsprache();
-
 // Checks the screen, carries bmi.ini forward and chooses the texts. False
 // only when the screen is too small; the program must then end.
 bool Programm_Start();

@@ -301,7 +301,7 @@ void TestHauptfenster::umwandlungsfehlerLaesstWerteStehen()
                        u"Programm behält alles, wie es war.\nDrücke Abbrechen, um das Programm "
                        u"sofort zu beenden."_s});
     QCOMPARE(Alter, 30);
-    QVERIFY(!Fehler_Alter);
+    QVERIFY(!Eingabefehler());
     QCOMPARE(m_fenster.child<QLabel>("Lbl_BMI")->text(), QStringLiteral("24,7"));
     QVERIFY(m_fenster.window()->isVisible());
 
