@@ -20,18 +20,11 @@
 
 TTexte Texte;
 
-qint32 Bildschirm_Breite = 0;
-qint32 Bildschirm_Hoehe = 0;
-TStartwerte Startwerte;
-
 namespace {
 
-// The text table and the start values as the process starts with them.
+// The text table as the process starts with it.
 const platform::ProcessState::Registration Startzustand{[] {
     Texte = TTexte{};
-    Bildschirm_Breite = 0;
-    Bildschirm_Hoehe = 0;
-    Startwerte = TStartwerte{};
 }};
 
 struct Texteintrag {
@@ -168,21 +161,20 @@ TStartwerte Einstellungen_Fortschreiben(platform::IniFile &Datei, const QSize &B
 
 bool Programm_Start()
 {
+    // The start values serve start-up alone: the windows open at their designed places, and
+    // the window values are only carried forward in the file.
     const QSize bildschirm = platform::Screen::primarySize(QSize(MindestBreite, MindestHoehe));
-    Bildschirm_Breite = bildschirm.width();
-    Bildschirm_Hoehe = bildschirm.height();
-
-    if (Bildschirm_Breite < MindestBreite || Bildschirm_Hoehe < MindestHoehe) {
+    if (bildschirm.width() < MindestBreite || bildschirm.height() < MindestHoehe) {
         Meldung(true, QStringLiteral("Die Bildschirmauflösung muss mindestens betragen:"),
                 QStringLiteral("900 x 500"), QStringLiteral("Klicke zum Beeden des Programms"));
         return false;
     }
 
     platform::IniFile ini(Einstellungsdatei);
-    Startwerte = Einstellungen_Fortschreiben(ini, QSize(Bildschirm_Breite, Bildschirm_Hoehe));
+    const TStartwerte startwerte = Einstellungen_Fortschreiben(ini, bildschirm);
 
-    Texte_Waehlen(Startwerte.Sprache);
-    platform::ToolkitTexts::follow(Werkzeugsprache(Startwerte.Sprache));
+    Texte_Waehlen(startwerte.Sprache);
+    platform::ToolkitTexts::follow(Werkzeugsprache(startwerte.Sprache));
     return true;
 }
 
