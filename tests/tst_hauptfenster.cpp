@@ -36,6 +36,12 @@ class TestHauptfenster : public ProgramFixture {
     Q_OBJECT
 
 protected:
+    // The captions' rows choose their language themselves, an unknown one among them.
+    Textwahl texte() const override
+    {
+        return qstrcmp(QTest::currentTestFunction(), "beschriftungen") == 0 ? Textwahl::OhneTexte
+                                                                            : Textwahl::Deutsch;
+    }
     void prepare() override;
     void tidyUp() override;
 
@@ -169,7 +175,6 @@ void TestHauptfenster::beschriftungen()
 {
     QFETCH(QString, sprache);
     QFETCH(QStringList, texte);
-    Texte = TTexte{};
     Texte_Waehlen(sprache);
     m_fenster.show();
 
