@@ -4,6 +4,7 @@
 #include "platform/screen.h"
 #include "platform/separators.h"
 #include "platform/shutdownflag.h"
+#include "platform/windowicon.h"
 #include "testhelpers.h"
 #include "u_bmi.h"
 #include "u_start.h"
@@ -73,6 +74,7 @@ private slots:
     void eingabenWartenAufTon();
     void zugaenglichkeit();
     void fensterIstRahmen();
+    void fenstersymbol();
     void kontrastmass_data();
     void kontrastmass();
     void dunklesFarbschema_data();
@@ -657,6 +659,14 @@ void TestHauptfenster::fensterIstRahmen()
     QVERIFY(fenster);
     QCOMPARE(fenster->role(), QAccessible::Window);
     QCOMPARE(fenster->text(QAccessible::Name), u"Raza ZAZ"_s);
+}
+
+// The icon the start sequence gives the windows, from the pixels the program carries: all four
+// sizes, so that a title bar and a task bar each find theirs.
+void TestHauptfenster::fenstersymbol()
+{
+    QCOMPARE(platform::windowIcon().availableSizes(),
+             (QList<QSize>{{16, 16}, {32, 32}, {48, 48}, {64, 64}}));
 }
 
 void TestHauptfenster::dunklesFarbschema_data()
