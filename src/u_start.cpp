@@ -20,11 +20,18 @@
 
 TTexte Texte;
 
+qint32 Bildschirm_Breite = 0;
+qint32 Bildschirm_Hoehe = 0;
+TStartwerte Startwerte;
+
 namespace {
 
-// The text table as the process starts with it.
+// The text table and the start values as the process starts with them.
 const platform::ProcessState::Registration Startzustand{[] {
     Texte = TTexte{};
+    Bildschirm_Breite = 0;
+    Bildschirm_Hoehe = 0;
+    Startwerte = TStartwerte{};
 }};
 
 struct Texteintrag {
@@ -161,20 +168,21 @@ TStartwerte Einstellungen_Fortschreiben(platform::IniFile &Datei, const QSize &B
 
 bool Programm_Start()
 {
-    // The start values serve start-up alone: the windows open at their designed places, and
-    // the window values are only carried forward in the file.
     const QSize bildschirm = platform::Screen::primarySize(QSize(MindestBreite, MindestHoehe));
-    if (bildschirm.width() < MindestBreite || bildschirm.height() < MindestHoehe) {
+    Bildschirm_Breite = bildschirm.width();
+    Bildschirm_Hoehe = bildschirm.height();
+
+    if (Bildschirm_Breite < MindestBreite || Bildschirm_Hoehe < MindestHoehe) {
         Meldung(true, QStringLiteral("Die Bildschirmauflösung muss mindestens betragen:"),
                 QStringLiteral("900 x 500"), QStringLiteral("Klicke zum Beeden des Programms"));
         return false;
     }
 
     platform::IniFile ini(Einstellungsdatei);
-    const TStartwerte startwerte = Einstellungen_Fortschreiben(ini, bildschirm);
+    Startwerte = Einstellungen_Fortschreiben(ini, QSize(Bildschirm_Breite, Bildschirm_Hoehe));
 
-    Texte_Waehlen(startwerte.Sprache);
-    platform::ToolkitTexts::follow(Werkzeugsprache(startwerte.Sprache));
+    Texte_Waehlen(Startwerte.Sprache);
+    platform::ToolkitTexts::follow(Werkzeugsprache(Startwerte.Sprache));
     return true;
 }
 

@@ -42,6 +42,10 @@ extern TTexte Texte;
 // as written); any other code leaves the table as it is.
 void Texte_Waehlen(const QString &Sprache);
 
+// The screen size, taken once by Programm_Start.
+extern qint32 Bildschirm_Breite;
+extern qint32 Bildschirm_Hoehe;
+
 namespace platform {
 class IniFile;
 }
@@ -57,6 +61,9 @@ struct TStartwerte {
 
     friend bool operator==(const TStartwerte &, const TStartwerte &) = default;
 };
+
+// The start values, taken once by Programm_Start.
+extern TStartwerte Startwerte;
 
 // Start-up's turn with the settings file: reads the window values, writes them back after
 // the screen size, then reads the language. A file without a language gets the desktop's, as

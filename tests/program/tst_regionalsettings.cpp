@@ -122,6 +122,7 @@ void TestRegionalSettings::ersterStartSprichtDieAnzeigesprache()
 
     QVERIFY(Programm_Start());
 
+    QCOMPARE(Startwerte.Sprache, sprache);
     QFile datei(u"bmi.ini"_s);
     QVERIFY(datei.open(QIODevice::ReadOnly));
     QVERIFY2(datei.readAll().contains("Language=" + sprache.toLatin1() + "\r\n"),

@@ -306,11 +306,11 @@ private slots:
     void killedWriterLeavesWholeFile();
 
 private:
-    static void addColumns(bool window);
+    static void addColumns();
     static void untouchedRows();
-    static void rewrittenRows(bool window);
+    static void rewrittenRows();
     bool arrange(const Setup &setup);
-    void startQuietly(const QString &title, bool asNobody);
+    void startQuietly(const QList<int> &window, const QString &title, bool asNobody);
 
     Protokoll m_log;
     std::unique_ptr<WorkingFolder> m_folder;
@@ -353,9 +353,9 @@ bool TestSettingsFaults::arrange(const Setup &setup)
     return true;
 }
 
-// Whatever became of the file, start-up goes on without a tone or a message, takes the texts it
-// could read, and the main window shows.
-void TestSettingsFaults::startQuietly(const QString &title, bool asNobody)
+// Whatever became of the file, start-up goes on without a tone or a message, takes the window
+// values and texts it could read, and the main window shows.
+void TestSettingsFaults::startQuietly(const QList<int> &window, const QString &title, bool asNobody)
 {
     RecordingTone tone(m_log);
     DialogAnswerer answerer(m_log);
@@ -370,6 +370,11 @@ void TestSettingsFaults::startQuietly(const QString &title, bool asNobody)
     if (m_replaced)
         QVERIFY2(*m_replaced, "start-up never wrote FensterHoehe, before which the file changes");
     QCOMPARE(m_log, Protokoll{});
+    QCOMPARE((QList<int>{Startwerte.Fenster_Breit, Startwerte.Fenster_Hoehe,
+                         Startwerte.Fenster_Links, Startwerte.Fenster_Oben}),
+             window);
+    QCOMPARE(Bildschirm_Breite, 1280);
+    QCOMPARE(Bildschirm_Hoehe, 1024);
     QCOMPARE(Texte.Txt_Titel, title);
 
     TF_RazaZAZ mainWindow;
@@ -378,95 +383,100 @@ void TestSettingsFaults::startQuietly(const QString &title, bool asNobody)
     QVERIFY(mainWindow.isVisible());
 }
 
-// What start-up finds and the title it then shows; with WINDOW, also FensterBreit, FensterHoehe,
-// FensterLinks and FensterOben as the file it rewrote holds them.
-void TestSettingsFaults::addColumns(bool window)
+void TestSettingsFaults::addColumns()
 {
     QTest::addColumn<Setup>("setup");
+    // FensterBreit, FensterHoehe, FensterLinks, FensterOben as start-up takes them.
+    QTest::addColumn<QList<int>>("window");
     QTest::addColumn<QString>("title");
-    if (window)
-        QTest::addColumn<QList<int>>("window");
 }
 
 // Faults that leave start-up nothing it may write.
 void TestSettingsFaults::untouchedRows()
 {
     const QByteArray healthy = fixture("healthy.ini");
+    const QList<int> zero{0, 0, 0, 0};
+    const QList<int> read{1, 2, 3, 4};
     QTest::newRow("read-only file")
-        << Setup{.content = healthy, .arrange = readOnlyFile} << English;
+        << Setup{.content = healthy, .arrange = readOnlyFile} << read << English;
     QTest::newRow("read-only folder")
-        << Setup{.content = healthy, .arrange = readOnlyFolder} << English;
-    QTest::newRow("read-only folder, no file") << Setup{.arrange = readOnlyFolder} << English;
-    QTest::newRow("directory named bmi.ini") << Setup{.arrange = directory} << English;
-    QTest::newRow("FIFO named bmi.ini") << Setup{.arrange = fifo} << English;
+        << Setup{.content = healthy, .arrange = readOnlyFolder} << read << English;
+    QTest::newRow("read-only folder, no file")
+        << Setup{.arrange = readOnlyFolder} << zero << English;
+    QTest::newRow("directory named bmi.ini") << Setup{.arrange = directory} << zero << English;
+    QTest::newRow("FIFO named bmi.ini") << Setup{.arrange = fifo} << zero << English;
     // Read as if it held no language; nothing written, nothing lost.
     QTest::newRow("another user's file, mode 600")
-        << Setup{.content = healthy, .arrange = othersPrivateFile, .asNobody = true} << English;
+        << Setup{.content = healthy, .arrange = othersPrivateFile, .asNobody = true} << zero
+        << English;
     // The new file could not be given back to its owner.
     QTest::newRow("another user's file, writable for all")
-        << Setup{.content = healthy, .arrange = othersOpenFile, .asNobody = true} << English;
+        << Setup{.content = healthy, .arrange = othersOpenFile, .asNobody = true} << read
+        << English;
 }
 
-// Faults that start-up writes its way through; with WINDOW, the window values written.
-void TestSettingsFaults::rewrittenRows(bool window)
+// Faults that start-up writes its way through.
+void TestSettingsFaults::rewrittenRows()
 {
     const QByteArray healthy = fixture("healthy.ini");
     const QList<int> zero{0, 0, 0, 0};
     const QList<int> read{1, 2, 3, 4};
-    const auto row = [window](const char *name, const Setup &setup, const QList<int> &values,
-                              const QString &title) {
-        QTestData &data = QTest::newRow(name) << setup << title;
-        if (window)
-            data << values;
-    };
-    row("missing file", Setup{.kept = QList<QByteArray>{"[Init]", "[Language]"}}, zero, English);
-    row("empty file",
-        Setup{.content = ""_ba, .kept = QList<QByteArray>{"[Init]", "[Language]", "Language=ENG"}},
-        zero, English);
-    row("empty and non-numeric values",
-        Setup{.content = fixture("damaged.ini"),
-              .gone = {"FensterBreit=", "FensterHoehe=abc", "FensterLinks=12x"}},
-        zero, English);
-    row("file of another user", Setup{.content = healthy, .arrange = otherOwner}, read, English);
-    row("mode 600", Setup{.content = healthy, .arrange = unusualMode}, read, English);
-    row("symbolic link to a file", Setup{.content = healthy, .arrange = symlinkToFile}, read,
-        English);
-    row("5 MB of keys and comments", Setup{.content = hugeContent()}, {640, 480, 10, 20}, German);
-    row("NUL bytes and invalid UTF-8",
-        Setup{.content = fixture("bytes.ini"),
-              .gone = {"FensterBreit=1\0002"_ba, "FensterHoehe=\xff\xfe"_ba}},
-        {0, 0, 7, 0}, English);
-    row("lone CR line ends", Setup{.content = fixture("lonecr.ini")}, read, English);
-    row("lone LF line ends", Setup{.content = fixture("lonelf.ini")}, read, English);
-    row("1 MB lines",
-        Setup{.content = longLines(), .gone = {"FensterHoehe=" + QByteArray(1024 * 1024, 'x')}},
-        {300, 0, 1, 2}, English);
+    QTest::newRow("missing file") << Setup{.kept = QList<QByteArray>{"[Init]", "[Language]"}}
+                                  << zero << English;
+    QTest::newRow("empty file") << Setup{.content = ""_ba,
+                                         .kept = QList<QByteArray>{"[Init]", "[Language]",
+                                                                   "Language=ENG"}}
+                                << zero << English;
+    QTest::newRow("empty and non-numeric values")
+        << Setup{.content = fixture("damaged.ini"),
+                 .gone = {"FensterBreit=", "FensterHoehe=abc", "FensterLinks=12x"}}
+        << zero << English;
+    QTest::newRow("file of another user")
+        << Setup{.content = healthy, .arrange = otherOwner} << read << English;
+    QTest::newRow("mode 600") << Setup{.content = healthy, .arrange = unusualMode} << read
+                              << English;
+    QTest::newRow("symbolic link to a file")
+        << Setup{.content = healthy, .arrange = symlinkToFile} << read << English;
+    QTest::newRow("5 MB of keys and comments")
+        << Setup{.content = hugeContent()} << QList<int>{640, 480, 10, 20} << German;
+    QTest::newRow("NUL bytes and invalid UTF-8")
+        << Setup{.content = fixture("bytes.ini"),
+                 .gone = {"FensterBreit=1\0002"_ba, "FensterHoehe=\xff\xfe"_ba}}
+        << QList<int>{0, 0, 7, 0} << English;
+    QTest::newRow("lone CR line ends")
+        << Setup{.content = fixture("lonecr.ini")} << read << English;
+    QTest::newRow("lone LF line ends")
+        << Setup{.content = fixture("lonelf.ini")} << read << English;
+    QTest::newRow("1 MB lines") << Setup{.content = longLines(),
+                                         .gone = {"FensterHoehe=" + QByteArray(1024 * 1024, 'x')}}
+                                << QList<int>{300, 0, 1, 2} << English;
     // Only the first section and key of a name count; the rest is carried along.
-    row("duplicate sections and keys", Setup{.content = fixture("duplicates.ini")}, {5, 0, 8, 0},
-        English);
+    QTest::newRow("duplicate sections and keys")
+        << Setup{.content = fixture("duplicates.ini")} << QList<int>{5, 0, 8, 0} << English;
     // The other program's file wins, with start-up's own values on top.
-    row("file replaced while starting",
-        Setup{.content = fixture("original.ini"),
-              .replacement = fixture("replacement.ini"),
-              .gone = {"; original", "FensterBreit=99"}},
-        {11, 12, 13, 14}, German);
+    QTest::newRow("file replaced while starting")
+        << Setup{.content = fixture("original.ini"),
+                 .replacement = fixture("replacement.ini"),
+                 .gone = {"; original", "FensterBreit=99"}}
+        << QList<int>{11, 12, 13, 14} << German;
 }
 
 void TestSettingsFaults::leftUntouched_data()
 {
-    addColumns(false);
+    addColumns();
     untouchedRows();
 }
 
 void TestSettingsFaults::leftUntouched()
 {
     QFETCH(Setup, setup);
+    QFETCH(QList<int>, window);
     QFETCH(QString, title);
     if (!arrange(setup))
         QSKIP("needs root");
     const QStringList before = snapshot(m_folder->path());
 
-    startQuietly(title, setup.asNobody);
+    startQuietly(window, title, setup.asNobody);
     if (QTest::currentTestFailed())
         return;
 
@@ -475,8 +485,8 @@ void TestSettingsFaults::leftUntouched()
 
 void TestSettingsFaults::rewrittenCorrectly_data()
 {
-    addColumns(true);
-    rewrittenRows(true);
+    addColumns();
+    rewrittenRows();
 }
 
 void TestSettingsFaults::rewrittenCorrectly()
@@ -496,7 +506,7 @@ void TestSettingsFaults::rewrittenCorrectly()
     const uint groupBefore = fileBefore.groupId();
     const QFileDevice::Permissions permissionsBefore = fileBefore.permissions();
 
-    startQuietly(title, setup.asNobody);
+    startQuietly(window, title, setup.asNobody);
     if (QTest::currentTestFailed())
         return;
 
@@ -543,9 +553,9 @@ void TestSettingsFaults::rewrittenCorrectly()
 
 void TestSettingsFaults::tooSmallScreenLeavesFile_data()
 {
-    addColumns(false);
+    addColumns();
     untouchedRows();
-    rewrittenRows(false);
+    rewrittenRows();
 }
 
 void TestSettingsFaults::tooSmallScreenLeavesFile()

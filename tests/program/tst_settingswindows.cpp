@@ -84,7 +84,7 @@ void TestSettingsWindows::attributeBleiben()
 
     QVERIFY2(lesen().contains("ScreenWidth=1280\r\n"), lesen().constData());
     QCOMPARE(attribute() & gesetzt, gesetzt);
-    QCOMPARE(Texte.Txt_Titel, u"Dein Body Mass Index"_s);
+    QCOMPARE(Startwerte.Sprache, u"DEU"_s);
 }
 
 // Another program holds the file open and shares it with no one: start-up cannot read it, so
@@ -100,7 +100,9 @@ void TestSettingsWindows::gesperrteDateiBleibt()
     CloseHandle(gesperrt);
 
     QVERIFY(gestartet);
+    QCOMPARE(Startwerte.Sprache, u"ENG"_s);
     QCOMPARE(Texte.Txt_Titel, u"Your Body Mass Index"_s);
+    QCOMPARE(Startwerte.Fenster_Breit, 0);
     QCOMPARE(lesen(), Inhalt);
 }
 

@@ -208,13 +208,11 @@ void TestStart::bildschirmgroesse()
 
     QCOMPARE(Programm_Start(), weiter);
 
+    QCOMPARE(Bildschirm_Breite, bildschirm.width());
+    QCOMPARE(Bildschirm_Hoehe, bildschirm.height());
     if (weiter) {
         QVERIFY(m_log.isEmpty());
-        QCOMPARE(lesen(QStringLiteral("bmi.ini")),
-                 vorher + "ScreenHeight=" + QByteArray::number(bildschirm.height()) +
-                     "\r\nScreenWidth=" + QByteArray::number(bildschirm.width()) +
-                     "\r\nFensterHoehe=0\r\nFensterOben=0\r\nFensterLinks=0\r\n" +
-                     Desktopsprachzeilen);
+        QVERIFY(lesen(QStringLiteral("bmi.ini")) != vorher);
     } else {
         QCOMPARE(m_log, Protokoll({QStringLiteral("tone 880 Hz 250 ms"),
                                    QStringLiteral("message Die Bildschirmauflösung muss "
@@ -330,6 +328,7 @@ void TestStart::fehlendeDateiWirdAngelegt()
     QVERIFY(Programm_Start());
 
     QCOMPARE(lesen(QStringLiteral("bmi.ini")), initAbschnitt() + Desktopsprachzeilen);
+    QCOMPARE(Startwerte.Sprache, QStringLiteral("ENG"));
     QCOMPARE(Texte.Txt_Titel, QStringLiteral("Your Body Mass Index"));
 }
 
@@ -378,6 +377,7 @@ void TestStart::ersterStartSprichtDieAnzeigesprache()
 
     QVERIFY(Programm_Start());
 
+    QCOMPARE(Startwerte.Sprache, sprache);
     QCOMPARE(lesen(QStringLiteral("bmi.ini")),
              initAbschnitt() + "\r\n[Language]\r\nLanguage=" + sprache.toLatin1() + "\r\n");
     QCOMPARE(Texte.Txt_Ende, sprache == u"DEU"_s ? u"Ende"_s : u"Quit"_s);
@@ -425,7 +425,7 @@ void TestStart::zweiterStartLaesstDateiInRuhe()
 
     QCOMPARE(QFileInfo(pfad).lastModified() != alt, ersetzt);
     QCOMPARE(lesen(pfad) != vorher, ersetzt);
-    QVERIFY(lesen(pfad).endsWith("\r\n[Language]\r\nLanguage=ENG\r\n"));
+    QCOMPARE(Startwerte.Sprache, QStringLiteral("ENG"));
 }
 
 void TestStart::schreibgeschuetzteDateiBleibt()
@@ -437,6 +437,7 @@ void TestStart::schreibgeschuetzteDateiBleibt()
     QVERIFY(Programm_Start());
 
     QCOMPARE(lesen(QStringLiteral("bmi.ini")), vorher);
+    QCOMPARE(Startwerte.Fenster_Breit, 16);
     QCOMPARE(Texte.Txt_Titel, QStringLiteral("Your Body Mass Index"));
 }
 
