@@ -19,6 +19,8 @@ source "$HERE/../lib/xsession.sh"
 source "$HERE/../lib/mainwindow.sh"
 # shellcheck source=../lib/sway.sh
 source "$HERE/../lib/sway.sh"
+# shellcheck source=../lib/wlclient.sh
+source "$HERE/../lib/wlclient.sh"
 # shellcheck source=../lib/tones.sh
 source "$HERE/../lib/tones.sh"
 # shellcheck source=../lib/atspi.sh
@@ -46,7 +48,7 @@ cleanup() {
     stop_sound
     stop_xvfb
     stop_sway
-    remove_sway_user
+    remove_run_user
     remove_work "${WAYLAND_KEEP:-0}"
 }
 on_exit cleanup
@@ -63,20 +65,6 @@ case_folder() {
     mkdir -p "$1"
     write_plain_ini "$1"
     give_to_user "$1"
-}
-
-# Starts the program in folder DIR on Wayland, its protocol log (WAYLAND_DEBUG) in DIR/app.log.
-start_wayland_app() {
-    PROTOCOL_LOG=$1/app.log
-    WAYLAND_DEBUG=client start_app "$1"
-}
-
-# The program has taken the compositor's latest activation of one of its windows: it has
-# acknowledged the last configure that carried a state. Keys sent before would reach no window.
-took_activation() {
-    awk '/xdg_toplevel@[0-9]+\.configure\(-?[0-9]+, -?[0-9]+, array\[[1-9]/ { pending = 1 }
-         pending && /-> xdg_surface@[0-9]+\.ack_configure/ { pending = 0; acked = 1 }
-         END { exit !(acked && !pending) }' "$PROTOCOL_LOG"
 }
 
 # Waits for a window whose title matches REGEX to have the keyboard, on Wayland until the
@@ -154,37 +142,9 @@ answer_dialog() {
     check "the main window has the keyboard again" wait_active "^$MAIN_TITLE" 10
 }
 
-# In the protocol log FILE (WAYLAND_DEBUG), the window titled CHILD was given the window titled
-# PARENT as its parent, so that the compositor keeps it over that one.
-transient_for_title() {
-    # Object numbers are used again once freed: each title is paired with the parent its window
-    # had when the title was set, which Qt does right after the parent.
-    awk -v pair="$2|$3" '
-        function object(text, name) { sub(".*" name "@", "", text); sub(/[^0-9].*/, "", text); return text }
-        /get_toplevel\(new id xdg_toplevel@/ { delete parent_of[object($0, "xdg_toplevel")] }
-        /xdg_toplevel@[0-9]+\.set_parent\(xdg_toplevel@[0-9]+\)/ {
-            t = $0; sub(/.*set_parent\(/, "", t)
-            parent_of[object($0, "-> xdg_toplevel")] = object(t, "xdg_toplevel")
-        }
-        /xdg_toplevel@[0-9]+\.set_title\(/ {
-            id = object($0, "-> xdg_toplevel")
-            t = $0; sub(/.*set_title\("/, "", t); sub(/"\)$/, "", t)
-            title[id] = t
-            if (id in parent_of) seen[t "|" title[parent_of[id]]] = 1
-        }
-        END { exit !(pair in seen) }' "$1"
-}
-
 # The main window is not marked urgent, as sway marks a window that asks to be activated while
 # another has the keyboard.
 main_not_urgent() { sway_window "^$MAIN_TITLE" && [[ $WIN_URGENT == False ]]; }
-
-# The protocol log has no activation request: the windows the program opens get the keyboard
-# from the compositor, and one asked for while a dialog is open would take it from the dialog.
-never_asked_activation() { ! grep -E 'xdg_activation_v1@[0-9]+\.(activate|get_activation_token)\(' "$PROTOCOL_LOG"; }
-
-# What the program printed besides its protocol log: no warnings.
-nothing_but_protocol() { ! grep -v '^\[ *[0-9]*\.[0-9]*\] ' "$1"; }
 
 # ---------------------------------------------------------------------------------------------
 # Cases
