@@ -2,6 +2,7 @@
 
 #include "platform/fileversion.h"
 #include "platform/linebreaks.h"
+#include "platform/modaldialoghint.h"
 #include "platform/roomfortext.h"
 #include "platform/screen.h"
 #include "u_start.h"
@@ -53,6 +54,8 @@ TF_Hilfe::TF_Hilfe(QWidget *parent)
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
 
+    // Over the main window under GNOME's compositor too.
+    platform::ModalDialogHint::attach(this);
     connect(Btn_Zurueck, &QPushButton::clicked, this, &TF_Hilfe::Btn_ZurueckClick);
 
     platform::Screen::placeWindow(this, FensterPlatz);

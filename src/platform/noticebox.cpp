@@ -1,5 +1,7 @@
 #include "platform/noticebox.h"
 
+#include "platform/modaldialoghint.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
@@ -14,6 +16,7 @@ NoticeBox::NoticeBox(const QString &objectName, QWidget *over)
     setWindowTitle(QCoreApplication::applicationName());
     setTextFormat(Qt::PlainText);
     setWindowModality(Qt::ApplicationModal);
+    ModalDialogHint::attach(this);
 }
 
 void NoticeBox::showEvent(QShowEvent *event)
