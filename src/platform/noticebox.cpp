@@ -1,6 +1,7 @@
 #include "platform/noticebox.h"
 
 #include "platform/modaldialoghint.h"
+#include "platform/unmaximisable.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -17,6 +18,7 @@ NoticeBox::NoticeBox(const QString &objectName, QWidget *over)
     setTextFormat(Qt::PlainText);
     setWindowModality(Qt::ApplicationModal);
     ModalDialogHint::attach(this);
+    Unmaximisable::attach(this);
 }
 
 void NoticeBox::showEvent(QShowEvent *event)
