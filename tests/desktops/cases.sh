@@ -15,13 +15,26 @@
 #                               a dialog over its parent; leaves what it saw in SEEN
 #   took_keyboard               the program has taken the keyboard the desktop gave a window
 #                               (on Wayland, once it has acknowledged the activation)
+#   child_of_main TITLE         window TITLE was given the main window as its parent
 #   printed_nothing DIR         the program's output in DIR/app.log holds no warning
 #
-# and a folder for each case (case_folder DIR), whose bmi.ini the program may read and write.
+# A driver may also define before_refusal DIR and after_refusal, run around the refused height
+# of the first use, and first_use_ends, run at its end: checks only its desktop can make.
 # shellcheck shell=bash disable=SC2034 # the variables are for the scripts that source this
+
+before_refusal() { :; }
+after_refusal() { :; }
+first_use_ends() { :; }
 
 # ---------------------------------------------------------------------------------------------
 # Helpers
+
+# A case's folder with a plain bmi.ini, the run's user's.
+case_folder() {
+    mkdir -p "$1"
+    write_plain_ini "$1"
+    give_to_user "$1"
+}
 
 # Waits up to TIMEOUT seconds for a window whose title matches REGEX, and is not in the list
 # EXCLUDED, to have the keyboard; keys sent then reach it.
@@ -78,9 +91,6 @@ records_screen() {
 # The main window asks for no attention.
 main_not_urgent() { desktop_window "^$MAIN_TITLE" && [[ $WIN_URGENT == False ]]; }
 
-# Window TITLE is transient for the main window.
-child_of_main() { desktop_window "^$1\$" && [[ $WIN_PARENT == "$MAIN_ID" ]]; }
-
 # Waits for dialog TITLE with the keyboard, opened by WHAT; checks that it stands over the main
 # window, its child, closes it by Return and waits for the main window to have the keyboard
 # again.
@@ -116,8 +126,10 @@ case_first_use() {
         poll 15 shows_result
 
     # From the calculate button back to the height box, which Shift+Tab selects whole.
+    before_refusal "$CASE_DIR" || return
     desktop_keys -M shift -k Tab -k Tab -k Tab -m shift 99 -k Tab -k Tab -k Tab -k space
     answer_dialog "$NOTICE_TITLE" "the refused height" || return
+    after_refusal
     # The calculate button has the focus; three Tabs reach the about button.
     desktop_keys -k Tab -k Tab -k Tab -k Return
     answer_dialog "$HELP_TITLE" "Return on the about button" || return
@@ -132,11 +144,17 @@ case_first_use() {
     local message=$WIN_ID
     desktop_keys -k Return
     check "Return closes the refused weight's message" poll 10 window_gone "$NOTICE_TITLE" "$message"
-    answer_dialog "$NOTICE_TITLE" "the empty height's error report" || return
+    if ! wait_focused "^$NOTICE_TITLE\$" 15; then
+        fail "the empty height showed no error report$(why_not_there)"
+        return
+    fi
+    check "the main window does not ask for attention under the error report" main_not_urgent
+    answer_dialog "$NOTICE_TITLE" "the error report" || return
     check "the main window does not ask for attention after the report" main_not_urgent
 
     desktop_keys -k Tab -k Tab -k Return
     expect_exit "Return on the quit button" 0
+    first_use_ends
     check "the program printed no warning" printed_nothing "$CASE_DIR"
 }
 
@@ -164,4 +182,6 @@ case_too_small() {
     check "bmi.ini is unchanged byte for byte" cmp "$dir/original.ini" "$dir/bmi.ini"
 }
 
-SHARED_CASES=(case_first_use case_closed_by_desktop case_too_small)
+# The small screen first: a desktop that must start again for another screen size then does so
+# once.
+SHARED_CASES=(case_too_small case_first_use case_closed_by_desktop)

@@ -59,16 +59,12 @@ desktop_screen() {
 start_program() { start_wayland_app "$1"; }
 took_keyboard() { poll 10 took_activation; }
 printed_nothing() { nothing_but_protocol "$1/app.log"; }
+child_of_main() { desktop_window "^$1\$" && [[ $WIN_PARENT == "$MAIN_ID" ]]; }
+first_use_ends() { check "the program never asked to activate one of its windows" never_asked_activation; }
 desktop_keys() { gnome_keys "$@"; }
 desktop_window() { gnome_window "$@"; }
 desktop_shot() { gnome_shot "$@"; }
 desktop_close() { gnome_close "$@"; }
-
-case_folder() {
-    mkdir -p "$1"
-    write_plain_ini "$1"
-    give_to_user "$1"
-}
 
 # Mutter puts a modal dialog centred across its parent and a third of the free height down;
 # anything else given a parent opens where a new window would.
@@ -87,20 +83,35 @@ placed_over_main() {
 # ---------------------------------------------------------------------------------------------
 # What GNOME alone shows
 
-# The fixed-size main window cannot be maximised: mutter offers no maximise for it, and asked
-# to maximise all the same (as Qt's title bar button does) it stays where and as large as it was.
+# The fixed-size main window cannot be maximised: mutter offers no maximise for it; its
+# maximise button in the title bar Qt draws leaves it where and as large as it was, and so does
+# mutter maximising it all the same (as a key of the desktop would).
 case_no_maximise() {
     open_case case_no_maximise || return
-    local before="${MAIN_FRAME[*]}"
-    check "mutter offers no maximise for the main window" gnome_says \
-        "global.get_window_actors().map(a => a.meta_window).find(w => w.get_id() == $MAIN_ID).can_maximize()" false
-    gnome_ask eval "global.get_window_actors().map(a => a.meta_window).find(w => w.get_id() == $MAIN_ID).maximize(Meta.MaximizeFlags.BOTH)"
-    check "maximised all the same, it stays as it was ($before)" poll 10 main_frame_is "$before"
-    check "and is not marked maximised" poll 10 gnome_says \
-        "global.get_window_actors().map(a => a.meta_window).find(w => w.get_id() == $MAIN_ID).get_maximized()" 0
+    local before="${MAIN_FRAME[*]}" window="global.get_window_actors().map(a => a.meta_window).find(w => w.get_id() == $MAIN_ID)"
+    check "mutter offers no maximise for the main window" gnome_says "$window.can_maximize()" false
+    local asked undone
+    asked=$(requests set_maximized)
+    undone=$(requests unset_maximized)
+    gnome_click $((MAIN_FRAME[0] + MAIN_FRAME[2] - MAXIMISE_BUTTON[0])) $((MAIN_FRAME[1] + MAXIMISE_BUTTON[1]))
+    check "the maximise button asks mutter to maximise" poll 10 more_requests set_maximized "$asked"
+    check "the program asks to be back as it was" poll 10 more_requests unset_maximized "$undone"
+    check "and is, at $before" poll 10 stays_normal "$window" "$before"
+    undone=$(requests unset_maximized)
+    gnome_ask eval "$window.maximize(Meta.MaximizeFlags.BOTH)"
+    check "maximised by mutter, the program asks to be back" poll 10 more_requests unset_maximized "$undone"
+    check "and is, at $before" poll 10 stays_normal "$window" "$before"
     desktop_close "$MAIN_ID"
     expect_exit "closing the main window" 0
 }
+# Where Qt 6.4 draws the maximise button in its own title bar: this far from the frame's right
+# edge, in the middle of the 30-pixel bar.
+MAXIMISE_BUTTON=(40 15)
+# How often the program has sent xdg_toplevel's REQUEST; it has sent it more often than COUNT.
+requests() { grep -c -- "-> xdg_toplevel@[0-9]*\.$1()" "$PROTOCOL_LOG"; }
+more_requests() { (($(requests "$1") > $2)); }
+# Mutter's window JS is not maximised and has its frame at "X Y W H".
+stays_normal() { gnome_says "$1.get_maximized()" 0 && main_frame_is "$2"; }
 gnome_says() { gnome_ask eval "$1" && [[ ${ANSWER[0]} == "$2" ]]; }
 main_frame_is() { locate_main_window && [[ "${MAIN_FRAME[*]}" == "$1" ]]; }
 

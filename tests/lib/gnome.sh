@@ -75,13 +75,20 @@ start_gnome() {
         >"$WORK/gnome.answers" 2>"$WORK/gnome_session.log" &
     GNOME_HELPER_PID=$!
     exec {GNOME_REQUESTS}>"$WORK/gnome.requests" {GNOME_ANSWERS}<"$WORK/gnome.answers"
-    if ! poll 120 gnome_up; then
+    # Under load it took more than two minutes.
+    if ! poll 300 gnome_up; then
         echo "  gnome-shell did not start:"
         sed 's/^/    /' "$WORK/gnome-shell.log" "$WORK/gnome_session.log"
         return 1
     fi
-    gnome_ask eval 'Main.overview.hide()' && poll 15 overview_hidden && return 0
-    echo "  gnome-shell kept its overview open"
+    if ! gnome_ask eval 'Main.overview.hide()' || ! poll 15 overview_hidden; then
+        echo "  gnome-shell kept its overview open"
+        return 1
+    fi
+    # The seat has a keyboard only while an input session runs, and a program learns of it only
+    # then: one for the whole run, as a desktop's keyboard is there before any program.
+    gnome_ask begin && return 0
+    echo "  mutter gave no input session: ${ANSWER[*]}"
     return 1
 }
 

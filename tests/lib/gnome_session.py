@@ -4,6 +4,7 @@
 Reads one request a line on its standard input and answers each with lines ending in a line
 holding a single ".". The first line of an answer is "ok" or "error: WHY".
 
+  begin            the remote desktop session starts: the seat gets its keyboard and pointer
   keys ARG...      keys as wtype takes them: TEXT typed, -k KEY pressed and released, -M KEY
                    held down, -m KEY let go (KEY by its X name: Return, Tab, shift, ...)
   pointer X Y      the pointer to X,Y of the stage (from the top left corner, in small steps)
@@ -61,16 +62,20 @@ class Shell:
             raise RuntimeError(result)
         return result
 
+    def begin(self):
+        if self.session is not None:
+            return
+        path = self.call("org.gnome.Mutter.RemoteDesktop", "/org/gnome/Mutter/RemoteDesktop",
+                         "org.gnome.Mutter.RemoteDesktop", "CreateSession", None,
+                         "(o)").unpack()[0]
+        self.session = path
+        self.remote("Start")
+        # The first key of a new session was seen to be lost: one that changes nothing.
+        self.keysym(KEYSYMS["shift"], True)
+        self.keysym(KEYSYMS["shift"], False)
+
     def remote(self, method, signature=None, *args):
-        if self.session is None:
-            path = self.call("org.gnome.Mutter.RemoteDesktop", "/org/gnome/Mutter/RemoteDesktop",
-                             "org.gnome.Mutter.RemoteDesktop", "CreateSession", None,
-                             "(o)").unpack()[0]
-            self.session = path
-            self.remote("Start")
-            # The first key of a new session was seen to be lost: one that changes nothing.
-            self.keysym(KEYSYMS["shift"], True)
-            self.keysym(KEYSYMS["shift"], False)
+        self.begin()
         self.call("org.gnome.Mutter.RemoteDesktop", self.session,
                   "org.gnome.Mutter.RemoteDesktop.Session", method,
                   GLib.Variant(signature, args) if signature else None)
@@ -135,7 +140,9 @@ def main():
         command, args = words[0], words[1:]
         try:
             lines = []
-            if command == "keys":
+            if command == "begin":
+                shell.begin()
+            elif command == "keys":
                 shell.keys(args)
             elif command == "pointer":
                 shell.pointer(int(args[0]), int(args[1]))

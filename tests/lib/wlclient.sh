@@ -10,11 +10,15 @@ start_wayland_app() {
 }
 
 # The program has taken the compositor's latest activation of one of its windows: it has
-# acknowledged the last configure that carried a state. Keys sent before would reach no window.
+# acknowledged the last configure that carried a state, and the keyboard last entered one of its
+# windows rather than left it (GNOME sent the first window's keyboard a second after its
+# activation). Keys sent before would reach no window.
 took_activation() {
     awk '/xdg_toplevel@[0-9]+\.configure\(-?[0-9]+, -?[0-9]+, array\[[1-9]/ { pending = 1 }
          pending && /-> xdg_surface@[0-9]+\.ack_configure/ { pending = 0; acked = 1 }
-         END { exit !(acked && !pending) }' "$PROTOCOL_LOG"
+         /wl_keyboard@[0-9]+\.enter\(/ { entered = 1 }
+         /wl_keyboard@[0-9]+\.leave\(/ { entered = 0 }
+         END { exit !(acked && !pending && entered) }' "$PROTOCOL_LOG"
 }
 
 # In the protocol log FILE (WAYLAND_DEBUG), the window titled CHILD was given the window titled
