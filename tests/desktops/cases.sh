@@ -19,7 +19,9 @@
 #   printed_nothing DIR         the program's output in DIR/app.log holds no warning
 #
 # A driver may also define before_refusal DIR and after_refusal, run around the refused height
-# of the first use, and first_use_ends, run at its end: checks only its desktop can make.
+# of the first use, and first_use_ends, run at its end: checks only its desktop can make; and
+# client_origin, which sets MAIN_X,MAIN_Y from the main window's WIN_* where the client area
+# does not lie centred at the bottom of the frame.
 # shellcheck shell=bash disable=SC2034 # the variables are for the scripts that source this
 
 before_refusal() { :; }
@@ -42,7 +44,7 @@ case_folder() {
 wait_focused() { poll_app "$2" focused_window "$1" "${3:-}" && took_keyboard; }
 focused_window() { desktop_window "$@" && [[ $WIN_FOCUSED == True ]]; }
 
-window_gone() { ! desktop_window "^$1\$" "" 2>/dev/null || [[ $WIN_ID != "$2" ]]; }
+dialog_gone() { ! desktop_window "^$1\$" "" 2>/dev/null || [[ $WIN_ID != "$2" ]]; }
 
 # Waits for the main window with the keyboard; MAIN_ID is it and MAIN_X,MAIN_Y where its client
 # area begins: the frame less what the desktop or Qt draws around the designed size, as wide
@@ -57,10 +59,14 @@ open_main_window() {
 }
 locate_main_window() {
     desktop_window "^$MAIN_TITLE" || return 1
+    MAIN_FRAME=("$WIN_X" "$WIN_Y" "$WIN_W" "$WIN_H")
+    client_origin
+}
+# A driver that knows the client area itself defines its own.
+client_origin() {
     local side=$(((WIN_W - MAIN_SIZE[0]) / 2))
     MAIN_X=$((WIN_X + side))
     MAIN_Y=$((WIN_Y + WIN_H - MAIN_SIZE[1] - side))
-    MAIN_FRAME=("$WIN_X" "$WIN_Y" "$WIN_W" "$WIN_H")
 }
 
 # The usual start of a case: folder NAME in WORK (CASE_DIR) with a plain bmi.ini, the desktop
@@ -107,7 +113,7 @@ answer_dialog() {
         echo "    $SEEN"
     fi
     desktop_keys -k Return
-    check "Return closes \"$title\"" poll 10 window_gone "$title" "$id"
+    check "Return closes \"$title\"" poll 10 dialog_gone "$title" "$id"
     check "the main window has the keyboard again" wait_focused "^$MAIN_TITLE" 10
 }
 
@@ -143,7 +149,7 @@ case_first_use() {
     fi
     local message=$WIN_ID
     desktop_keys -k Return
-    check "Return closes the refused weight's message" poll 10 window_gone "$NOTICE_TITLE" "$message"
+    check "Return closes the refused weight's message" poll 10 dialog_gone "$NOTICE_TITLE" "$message"
     if ! wait_focused "^$NOTICE_TITLE\$" 15; then
         fail "the empty height showed no error report$(why_not_there)"
         return
