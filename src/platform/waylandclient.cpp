@@ -1,7 +1,5 @@
 #include "platform/waylandclient.h"
 
-#include "platform/screen.h"
-
 #include <QGuiApplication>
 #include <qpa/qplatformnativeinterface.h>
 
@@ -47,8 +45,6 @@ std::optional<Client> loadedClient()
 
 wl_display *qtDisplay()
 {
-    if (!Screen::onWayland())
-        return nullptr;
     QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
     if (!native)
         return nullptr;
