@@ -11,6 +11,7 @@
 #include "platform/roomfortext.h"
 #include "platform/screen.h"
 #include "platform/shutdownflag.h"
+#include "platform/unmaximisable.h"
 #include "u_hilfe.h"
 #include "u_start.h"
 
@@ -109,6 +110,8 @@ TF_RazaZAZ::TF_RazaZAZ(QWidget *parent)
     // Windows the thin border of a fixed-size window; elsewhere Qt ignores that hint.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    // Qt's own title bar on Wayland offers maximise all the same.
+    platform::Unmaximisable::attach(this);
 
     // A form stores fonts in points; this window is designed with character heights in
     // pixels, so its fonts are set here.

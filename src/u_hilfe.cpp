@@ -2,8 +2,10 @@
 
 #include "platform/fileversion.h"
 #include "platform/linebreaks.h"
+#include "platform/modaldialoghint.h"
 #include "platform/roomfortext.h"
 #include "platform/screen.h"
+#include "platform/unmaximisable.h"
 #include "u_start.h"
 #include "version.h"
 
@@ -53,6 +55,9 @@ TF_Hilfe::TF_Hilfe(QWidget *parent)
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
 
+    // Over the main window under GNOME's compositor too, and never maximised there.
+    platform::ModalDialogHint::attach(this);
+    platform::Unmaximisable::attach(this);
     connect(Btn_Zurueck, &QPushButton::clicked, this, &TF_Hilfe::Btn_ZurueckClick);
 
     platform::Screen::placeWindow(this, FensterPlatz);

@@ -1,5 +1,8 @@
 #include "platform/noticebox.h"
 
+#include "platform/modaldialoghint.h"
+#include "platform/unmaximisable.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
@@ -14,6 +17,8 @@ NoticeBox::NoticeBox(const QString &objectName, QWidget *over)
     setWindowTitle(QCoreApplication::applicationName());
     setTextFormat(Qt::PlainText);
     setWindowModality(Qt::ApplicationModal);
+    ModalDialogHint::attach(this);
+    Unmaximisable::attach(this);
 }
 
 void NoticeBox::showEvent(QShowEvent *event)

@@ -1,12 +1,6 @@
 #include "platform/waylandoutputs.h"
 
-#include <QGuiApplication>
-#include <qpa/qplatformnativeinterface.h>
-
-// Only the protocol's types and numbers: the client library is Qt's, found at run time.
-#include <wayland-client-protocol.h>
-
-#include <dlfcn.h>
+#include "platform/waylandclient.h"
 
 #include <algorithm>
 #include <cstring>
@@ -33,66 +27,6 @@ std::optional<QSize> countedSize(const std::vector<Output> &outputs, const QSize
 }
 
 namespace {
-
-// The few calls of libwayland-client that reading the outputs takes. The program does not link
-// the library, so that a start on X11 neither loads nor links it; on Wayland Qt's platform has
-// loaded it, and the calls are taken from there.
-struct Client {
-    wl_event_queue *(*createQueue)(wl_display *);
-    void (*destroyQueue)(wl_event_queue *);
-    void *(*createWrapper)(void *);
-    void (*destroyWrapper)(void *);
-    void (*setQueue)(wl_proxy *, wl_event_queue *);
-    int (*roundtripQueue)(wl_display *, wl_event_queue *);
-    wl_proxy *(*marshalFlags)(wl_proxy *, uint32_t, const wl_interface *, uint32_t, uint32_t, ...);
-    int (*addListener)(wl_proxy *, void (**)(void), void *);
-    uint32_t (*version)(wl_proxy *);
-    void (*destroyProxy)(wl_proxy *);
-    const wl_interface *registryInterface;
-    const wl_interface *outputInterface;
-};
-
-template <typename T> bool take(void *library, const char *name, T &into)
-{
-    into = reinterpret_cast<T>(dlsym(library, name));
-    return into != nullptr;
-}
-
-// The library Qt loaded; none when it is not loaded.
-std::optional<Client> loadedClient()
-{
-    void *library = dlopen("libwayland-client.so.0", RTLD_LAZY | RTLD_NOLOAD);
-    if (!library)
-        return std::nullopt;
-    Client c{};
-    const bool complete = take(library, "wl_display_create_queue", c.createQueue) &&
-                          take(library, "wl_event_queue_destroy", c.destroyQueue) &&
-                          take(library, "wl_proxy_create_wrapper", c.createWrapper) &&
-                          take(library, "wl_proxy_wrapper_destroy", c.destroyWrapper) &&
-                          take(library, "wl_proxy_set_queue", c.setQueue) &&
-                          take(library, "wl_display_roundtrip_queue", c.roundtripQueue) &&
-                          take(library, "wl_proxy_marshal_flags", c.marshalFlags) &&
-                          take(library, "wl_proxy_add_listener", c.addListener) &&
-                          take(library, "wl_proxy_get_version", c.version) &&
-                          take(library, "wl_proxy_destroy", c.destroyProxy) &&
-                          take(library, "wl_registry_interface", c.registryInterface) &&
-                          take(library, "wl_output_interface", c.outputInterface);
-    // Qt keeps the library loaded for as long as the process runs.
-    dlclose(library);
-    return complete ? std::optional(c) : std::nullopt;
-}
-
-wl_proxy *proxy(void *object)
-{
-    return static_cast<wl_proxy *>(object);
-}
-
-template <typename Listener>
-void listen(const Client &client, void *object, const Listener &listener, void *data)
-{
-    client.addListener(proxy(object),
-                       reinterpret_cast<void (**)(void)>(const_cast<Listener *>(&listener)), data);
-}
 
 // One wl_output bound on our queue, with what its events have told so far.
 struct Bound {
@@ -152,14 +86,6 @@ void onGlobal(void *data, wl_registry *registry, uint32_t id, const char *interf
 void onGlobalRemove(void *, wl_registry *, uint32_t) {}
 
 const wl_registry_listener registryListener = {onGlobal, onGlobalRemove};
-
-wl_display *qtDisplay()
-{
-    QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
-    if (!native)
-        return nullptr;
-    return static_cast<wl_display *>(native->nativeResourceForIntegration("wl_display"));
-}
 
 } // namespace
 

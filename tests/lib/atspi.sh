@@ -52,23 +52,31 @@ show_log() {
     fi
 }
 
-bus_ready() { line_written "$1" && alive "$BUS_PID"; }
+bus_ready() { line_written "$1" && alive "$2"; }
+
+# Starts a bus of our own with the session bus's rules, its socket and log named NAME in WORK;
+# STARTED_BUS_PID and STARTED_BUS_ADDRESS are it.
+start_private_bus() {
+    local name=$1 addrfile="$WORK/$1.address"
+    : >"$addrfile"
+    "${AS_USER[@]}" dbus-daemon --session --nofork --nopidfile \
+        --address="unix:path=$WORK/$name" --print-address=3 3>"$addrfile" \
+        >"$WORK/$name.log" 2>&1 &
+    STARTED_BUS_PID=$!
+    if ! poll "$START_LIMIT" bus_ready "$addrfile" "$STARTED_BUS_PID"; then
+        echo "the bus $name did not start:"
+        show_log "$WORK/$name.log"
+        return 1
+    fi
+    STARTED_BUS_ADDRESS=$(head -n 1 "$addrfile")
+}
 
 # A session bus of our own, so that nothing of the caller's desktop answers.
 start_session_bus() {
-    local addrfile="$WORK/bus.address"
     unset DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS
-    : >"$addrfile"
-    "${AS_USER[@]}" dbus-daemon --session --nofork --nopidfile \
-        --address="unix:path=$WORK/session-bus" --print-address=3 3>"$addrfile" \
-        >"$WORK/session-bus.log" 2>&1 &
-    BUS_PID=$!
-    if ! poll "$START_LIMIT" bus_ready "$addrfile"; then
-        echo "the session bus did not start:"
-        show_log "$WORK/session-bus.log"
-        return 1
-    fi
-    DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$addrfile")
+    start_private_bus session-bus || return 1
+    BUS_PID=$STARTED_BUS_PID
+    DBUS_SESSION_BUS_ADDRESS=$STARTED_BUS_ADDRESS
     export DBUS_SESSION_BUS_ADDRESS
 }
 

@@ -1,79 +1,24 @@
 # A Wayland compositor (sway, headless) for the scripts that drive the real program or time it.
 # Source it after xsession.sh and call begin_sway_run; it keeps SWAY_PID, WAYLAND_DISPLAY and
 # SWAYSOCK. sway refuses to run as root: run as root, the compositor and every client run as an
-# unprivileged user made for the run and removed after it. Safe under set -e.
+# unprivileged user made for the run and removed after it (runuser.sh). Safe under set -e.
 # shellcheck shell=bash disable=SC2034 # the variables are for the scripts that source this
+
+# shellcheck source=runuser.sh
+source "${BASH_SOURCE[0]%/*}/runuser.sh"
 
 SWAY_TOOLS=(sway swaymsg wtype grim python3 setpriv)
 SWAY_PACKAGES='sway, wtype, grim, python3, util-linux'
 SWAY_PID=
 KEYBOARD_PID=
-SWAY_USER=
-SWAY_USER_MADE=0
 
-# The run's user: who runs the script, or under root a system user without a home, made now;
-# AS_USER (tests/lib/xsession.sh) then runs commands as that user.
-make_sway_user() {
-    ((EUID == 0)) || return 0
-    SWAY_USER=bmi-wayland-test
-    if ! id -u "$SWAY_USER" >/dev/null 2>&1; then
-        useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin \
-            "$SWAY_USER" || return 1
-        SWAY_USER_MADE=1
-    fi
-    AS_USER=(setpriv --reuid="$SWAY_USER" --regid="$SWAY_USER" --clear-groups --)
-}
-
-# A run in another tree that found the user there is not ended by this one: the user stays while
-# any process runs as it.
-remove_sway_user() {
-    ((SWAY_USER_MADE)) || return 0
-    runs_processes "$SWAY_USER" || userdel "$SWAY_USER" 2>/dev/null || true
-    SWAY_USER_MADE=0
-}
-
-# Some process runs as USER (a process's folder in /proc belongs to its user; ps may be missing).
-runs_processes() {
-    local uid dir
-    uid=$(id -u "$1" 2>/dev/null) || return 1
-    for dir in /proc/[0-9]*; do
-        [[ $(stat -c %u "$dir" 2>/dev/null) != "$uid" ]] || return 0
-    done
-    return 1
-}
-
-# Hands folder DIR (and what is in it) to the run's user.
-give_to_user() { [[ -z $SWAY_USER ]] || chown -R "$SWAY_USER:" "$1"; }
-
-# The usual start of a script under the compositor, given NAME and the script's arguments: the
-# program (or a command that starts it), sway's tools, a private WORK folder owned by the run's
-# user. Ends the script with 2 on wrong arguments and 77 (skipped) when a tool is missing.
+# The usual start of a script under sway, given NAME and the script's arguments (see
+# begin_user_run).
 begin_sway_run() {
     local name=$1
     shift
-    take_app_and_tools "$SWAY_PACKAGES" "${SWAY_TOOLS[@]}" -- "$@"
-    make_sway_user || abort_run "no user to run the compositor as"
-    WORK=$(mktemp -d "${TMPDIR:-/tmp}/bmi-$name.XXXXXX") || exit 2
-    chmod 755 "$WORK"
-    export HOME="$WORK/home" XDG_RUNTIME_DIR="$WORK/runtime"
-    mkdir -p "$HOME"
-    mkdir -m 700 "$XDG_RUNTIME_DIR"
-    # A build tree in a folder the run's user may not enter (root's home): the program and the
-    # libraries beside it, which it loads from there, are copied where that user may.
-    if ! as_user test -x "${APP_CMD[0]}" && [[ -f ${APP_CMD[0]} ]]; then
-        mkdir "$WORK/program"
-        cp -- "${APP_CMD[0]}" "$WORK/program/"
-        cp -- "${APP_CMD[0]%/*}"/*.so* "$WORK/program/" 2>/dev/null || true
-        APP_CMD[0]=$WORK/program/${APP_CMD[0]##*/}
-    fi
-    give_to_user "$WORK"
-    as_user test -x "${APP_CMD[0]}" || abort_run "${SWAY_USER:-this user} cannot run ${APP_CMD[0]}"
-    # Qt takes the compositor's scale alone; the C locale's decimal mark is a point.
-    unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR \
-        QT_ENABLE_HIGHDPI_SCALING QT_FONT_DPI QT_USE_PHYSICAL_DPI QT_STYLE_OVERRIDE \
-        QT_QPA_PLATFORMTHEME DISPLAY WAYLAND_DISPLAY SWAYSOCK
-    export LC_ALL=C.UTF-8
-    locale -a 2>/dev/null | grep -qix 'c\.utf-\?8' || export LC_ALL=C
+    begin_user_run "$name" bmi-wayland-test "$SWAY_PACKAGES" "${SWAY_TOOLS[@]}" -- "$@"
+    unset SWAYSOCK
 }
 
 # ---------------------------------------------------------------------------------------------
@@ -179,16 +124,9 @@ sway_window() {
 
 # Waits up to TIMEOUT seconds for such a window to have the keyboard focus, giving up early when
 # the program has ended.
-wait_focused_window() {
-    local regex=$1 timeout=$2 excluded=${3:-}
-    local deadline=$((SECONDS + timeout))
-    while :; do
-        sway_window "$regex" "$excluded" && [[ $WIN_FOCUSED == True ]] && return 0
-        app_alive || return 1
-        ((SECONDS >= deadline)) && return 1
-        sleep 0.1
-    done
-}
+# Usage: wait_focused_window REGEX TIMEOUT [EXCLUDED]
+wait_focused_window() { poll_app "$2" sway_focused "$1" "${3:-}"; }
+sway_focused() { sway_window "$@" && [[ $WIN_FOCUSED == True ]]; }
 
 sway_window_gone() { ! sway_window "^$1\$" 2>/dev/null || [[ $WIN_ID != "$2" ]]; }
 

@@ -19,6 +19,10 @@ source "$HERE/../lib/xsession.sh"
 source "$HERE/../lib/mainwindow.sh"
 # shellcheck source=../lib/sway.sh
 source "$HERE/../lib/sway.sh"
+# shellcheck source=../lib/wlclient.sh
+source "$HERE/../lib/wlclient.sh"
+# shellcheck source=../desktops/cases.sh
+source "$HERE/../desktops/cases.sh"
 # shellcheck source=../lib/tones.sh
 source "$HERE/../lib/tones.sh"
 # shellcheck source=../lib/atspi.sh
@@ -46,7 +50,7 @@ cleanup() {
     stop_sound
     stop_xvfb
     stop_sway
-    remove_sway_user
+    remove_run_user
     remove_work "${WAYLAND_KEEP:-0}"
 }
 on_exit cleanup
@@ -58,195 +62,59 @@ OUTPUT=$(sway_list outputs | awk 'NR == 1 { print $1 }')
 # ---------------------------------------------------------------------------------------------
 # Helpers
 
-# A case's folder with a plain bmi.ini, the run's user's.
-case_folder() {
-    mkdir -p "$1"
-    write_plain_ini "$1"
-    give_to_user "$1"
-}
-
-# Starts the program in folder DIR on Wayland, its protocol log (WAYLAND_DEBUG) in DIR/app.log.
-start_wayland_app() {
-    PROTOCOL_LOG=$1/app.log
-    WAYLAND_DEBUG=client start_app "$1"
-}
-
-# The program has taken the compositor's latest activation of one of its windows: it has
-# acknowledged the last configure that carried a state. Keys sent before would reach no window.
-took_activation() {
-    awk '/xdg_toplevel@[0-9]+\.configure\(-?[0-9]+, -?[0-9]+, array\[[1-9]/ { pending = 1 }
-         pending && /-> xdg_surface@[0-9]+\.ack_configure/ { pending = 0; acked = 1 }
-         END { exit !(acked && !pending) }' "$PROTOCOL_LOG"
-}
-
-# Waits for a window whose title matches REGEX to have the keyboard, on Wayland until the
-# program has taken it.
-wait_active() {
-    wait_focused_window "$@" || return 1
-    [[ $WIN_SHELL != xdg_shell ]] || poll 10 took_activation
-}
-
-# Waits for the main window with the keyboard; MAIN_ID and WIN_* are it.
-open_main_window() {
-    if ! wait_active "^$MAIN_TITLE" 30; then
-        fail "the main window did not appear with the keyboard$(why_not_there)"
-        return 1
-    fi
-    MAIN_ID=$WIN_ID
-}
-
-# bmi.ini in folder DIR records a screen of WIDTH x HEIGHT.
-records_screen() {
-    grep -q $'^ScreenWidth='"$2"$'\r$' "$1/bmi.ini" && grep -q $'^ScreenHeight='"$3"$'\r$' "$1/bmi.ini"
-}
+took_keyboard() { [[ $WIN_SHELL != xdg_shell ]] || poll 10 took_activation; }
 
 # The compositor closes the main window, as its close button or a key of the desktop would.
 close_main() {
-    sway_msg "[con_id=$MAIN_ID]" kill >/dev/null
+    desktop_close "$MAIN_ID"
     expect_exit "closing the main window" 0
 }
 
-# Measures the main window where sway shows it now, into MAIN_X,MAIN_Y and MAIN_CENTRE: under
-# load sway was seen to move it after it first had the keyboard.
-locate_main_in_sway() {
-    sway_window "^$MAIN_TITLE" || return 1
-    MAIN_X=$WIN_X MAIN_Y=$WIN_Y MAIN_CENTRE=($((WIN_X + WIN_W / 2)) $((WIN_Y + WIN_H / 2)))
-}
+# ---------------------------------------------------------------------------------------------
+# The driver for the cases every desktop runs (cases.sh)
 
-# A fresh screenshot shows normal weight and a BMI in the main window (at scale 1).
-shows_result() {
-    local file shown=1
-    locate_main_in_sway || return 1
-    file=$(wl_shot result) || return 1
-    category_is "$file" "$NORMAL_WEIGHT" && bmi_shown "$file" && shown=0
-    rm -f -- "$file"
-    return "$shown"
-}
+desktop_screen() { set_output "$OUTPUT" "$1" 1; }
+start_program() { start_wayland_app "$1"; }
+desktop_keys() { keys "$@"; }
+# sway shows the client area, and draws its title bar outside it; it does not tell a window's
+# parent, which the protocol log does (child_of_main).
+desktop_window() { sway_window "$@"; }
+desktop_shot() { wl_shot "$@"; }
+desktop_close() { sway_msg "[con_id=$1]" kill >/dev/null; }
+child_of_main() { transient_for_title "$PROTOCOL_LOG" "$1" "$MAIN_TITLE"; }
+printed_nothing() { nothing_but_protocol "$1/app.log"; }
+# The program never asked to be activated: the windows it opens get the keyboard from the
+# compositor, and one asked for while a dialog is open would take it from the dialog.
+first_use_ends() { check "the program never asked to activate one of its windows" never_asked_activation; }
 
-# The window titled TITLE has its centre within 20 pixels of the main window's, both measured
-# where sway shows them now; SEEN says where they were.
-centred_over_main() {
+# sway centres a dialog on its parent: the window titled TITLE has its centre within 20 pixels
+# of the main window's, both measured where sway shows them now; SEEN says where they were.
+placed_over_main() {
     SEEN="sway shows no window \"$1\""
     sway_window "^$1\$" || return 1
     local x=$((WIN_X + WIN_W / 2)) y=$((WIN_Y + WIN_H / 2))
-    locate_main_in_sway || return 1
-    SEEN="its centre $x,$y, the main window's ${MAIN_CENTRE[0]},${MAIN_CENTRE[1]}"
-    local dx=$((x - MAIN_CENTRE[0])) dy=$((y - MAIN_CENTRE[1]))
+    # Under load sway was seen to move the main window after it first had the keyboard.
+    locate_main_window || return 1
+    local main_x=$((MAIN_FRAME[0] + MAIN_FRAME[2] / 2)) main_y=$((MAIN_FRAME[1] + MAIN_FRAME[3] / 2))
+    SEEN="its centre $x,$y, the main window's $main_x,$main_y"
+    local dx=$((x - main_x)) dy=$((y - main_y))
     ((dx * dx <= 400 && dy * dy <= 400))
 }
 
-# Waits for dialog TITLE with the keyboard, opened by WHAT; waits up to 10 s for CHECK TITLE to
-# pass, as sway may still be placing the windows (CHECK leaves what it saw in SEEN), closes the
-# dialog by Return and waits for the main window to have the keyboard again.
-answer_dialog() {
-    local title=$1 what=$2 check=${3:-} id
-    if ! wait_active "^$title\$" 15; then
-        fail "$what did not open \"$title\" with the keyboard$(why_not_there)"
-        return 1
-    fi
-    echo "  ok: $what opens \"$title\" with the keyboard"
-    id=$WIN_ID
-    if [[ -n $check ]] && ! check "\"$title\": $check" poll 10 "$check" "$title"; then
-        echo "    $SEEN"
-    fi
-    keys -k Return
-    check "Return closes \"$title\"" poll 10 sway_window_gone "$title" "$id"
-    check "the main window has the keyboard again" wait_active "^$MAIN_TITLE" 10
+# The refused height sounds one tone, recorded from the desktop's sound server; the message box
+# opens only after the tone has been stopped.
+before_refusal() { start_recording "$1/recording.raw"; }
+after_refusal() {
+    stop_recording_after 500
+    check "the refused height sounds one tone of $REJECT_HZ Hz for $TONE_MS ms" measured \
+        --frequency $REJECT_HZ --duration-ms $TONE_MS --tolerance-ms $TOLERANCE_MS
 }
-
-# In the protocol log FILE (WAYLAND_DEBUG), the window titled CHILD was given the window titled
-# PARENT as its parent, so that the compositor keeps it over that one.
-transient_for_title() {
-    # Object numbers are used again once freed: each title is paired with the parent its window
-    # had when the title was set, which Qt does right after the parent.
-    awk -v pair="$2|$3" '
-        function object(text, name) { sub(".*" name "@", "", text); sub(/[^0-9].*/, "", text); return text }
-        /get_toplevel\(new id xdg_toplevel@/ { delete parent_of[object($0, "xdg_toplevel")] }
-        /xdg_toplevel@[0-9]+\.set_parent\(xdg_toplevel@[0-9]+\)/ {
-            t = $0; sub(/.*set_parent\(/, "", t)
-            parent_of[object($0, "-> xdg_toplevel")] = object(t, "xdg_toplevel")
-        }
-        /xdg_toplevel@[0-9]+\.set_title\(/ {
-            id = object($0, "-> xdg_toplevel")
-            t = $0; sub(/.*set_title\("/, "", t); sub(/"\)$/, "", t)
-            title[id] = t
-            if (id in parent_of) seen[t "|" title[parent_of[id]]] = 1
-        }
-        END { exit !(pair in seen) }' "$1"
-}
-
-# The main window is not marked urgent, as sway marks a window that asks to be activated while
-# another has the keyboard.
-main_not_urgent() { sway_window "^$MAIN_TITLE" && [[ $WIN_URGENT == False ]]; }
-
-# The protocol log has no activation request: the windows the program opens get the keyboard
-# from the compositor, and one asked for while a dialog is open would take it from the dialog.
-never_asked_activation() { ! grep -E 'xdg_activation_v1@[0-9]+\.(activate|get_activation_token)\(' "$PROTOCOL_LOG"; }
-
-# What the program printed besides its protocol log: no warnings.
-nothing_but_protocol() { ! grep -v '^\[ *[0-9]*\.[0-9]*\] ' "$1"; }
 
 # ---------------------------------------------------------------------------------------------
 # Cases
 
 # The recording under the compositor's user is as faithful as elsewhere.
 case0_recording_is_faithful() { check_recording_faithful "$WORK/case0_recording_is_faithful"; }
-
-# The first use: typing at once, a calculation, a refused height's tone and message over the
-# window, the help window by keys, Return on every button; the dialogs transient for the main
-# window and nothing on the program's output but the protocol log asked for.
-case1_first_use() {
-    local dir="$WORK/case1_first_use"
-    case_folder "$dir"
-    set_output "$OUTPUT" 1920x1080 1 || { fail "the output did not take 1920x1080"; return; }
-    start_wayland_app "$dir"
-    open_main_window || return
-
-    keys 80 -k Tab 180 -k Tab 30 -k Tab m -k Tab -k space
-    check "typed at once, 80 kg, 180 cm, 30, m, Space: a BMI and normal weight" \
-        poll 15 shows_result
-
-    # From the calculate button back to the height box, which Shift+Tab selects whole.
-    start_recording "$dir/recording.raw" || return
-    keys -M shift -k Tab -k Tab -k Tab -m shift 99 -k Tab -k Tab -k Tab -k space
-    answer_dialog "$NOTICE_TITLE" "the refused height" centred_over_main || return
-    # The box opens only after the tone has been stopped.
-    stop_recording_after 500
-    check "the refused height sounds one tone of $REJECT_HZ Hz for $TONE_MS ms" measured \
-        --frequency $REJECT_HZ --duration-ms $TONE_MS --tolerance-ms $TOLERANCE_MS
-    # The calculate button has the focus; three Tabs reach the about button.
-    keys -k Tab -k Tab -k Tab -k Return
-    answer_dialog "$HELP_TITLE" "Return on the about button" || return
-
-    # Erase, then calculate: the empty weight is refused, and the empty height then fails with
-    # an error report. Neither dialog may leave the main window asking for attention.
-    keys -M shift -k Tab -k Tab -m shift -k space -M shift -k Tab -m shift -k space
-    if ! wait_active "^$NOTICE_TITLE\$" 15; then
-        fail "calculating with nothing entered showed no message$(why_not_there)"
-        return
-    fi
-    local message=$WIN_ID
-    keys -k Return
-    if ! wait_active "^$NOTICE_TITLE\$" 15 "$message"; then
-        fail "the empty height showed no error report$(why_not_there)"
-        return
-    fi
-    echo "  ok: the refused weight's message, then the error report"
-    check "the main window does not ask for attention under the error report" main_not_urgent
-    keys -k Return
-    check "the main window has the keyboard again" wait_active "^$MAIN_TITLE" 10
-    check "the main window does not ask for attention after the report" main_not_urgent
-    check "the program never asked to activate one of its windows" never_asked_activation
-
-    keys -k Tab -k Tab -k Return
-    expect_exit "Return on the quit button" 0
-
-    check "the message box was given the main window as its parent" \
-        transient_for_title "$dir/app.log" "$NOTICE_TITLE" "$MAIN_TITLE"
-    check "the help window was given the main window as its parent" \
-        transient_for_title "$dir/app.log" "$HELP_TITLE" "$MAIN_TITLE"
-    check "the program printed no warning" nothing_but_protocol "$dir/app.log"
-}
 
 # The output's physical pixels are recorded at any scale and turned: a mode, a scale, a
 # transform and the size that counts.
@@ -268,23 +136,6 @@ case2_scales() {
         fi
         stop_app
     done
-}
-
-# Too few physical pixels: the notice, Return ends the program, bmi.ini stays as it was.
-case3_too_small() {
-    local dir="$WORK/case3_too_small"
-    case_folder "$dir"
-    cp "$dir/bmi.ini" "$dir/original.ini"
-    set_output "$OUTPUT" 899x1080 1 || { fail "the output did not take 899x1080"; return; }
-    start_wayland_app "$dir"
-    if wait_active "^$NOTICE_TITLE\$" 30; then
-        echo "  ok: the notice appeared with the keyboard"
-        keys -k Return
-        expect_exit "Return on the notice" 0
-    else
-        fail "no notice$(why_not_there)"
-    fi
-    check "bmi.ini is unchanged byte for byte" cmp "$dir/original.ini" "$dir/bmi.ini"
 }
 
 # Through the compositor's X server, as Qt's X11 platform: the same window and calculation, the
@@ -375,9 +226,10 @@ case7_screen_reader() {
 }
 
 run_case case0_recording_is_faithful
-run_case case1_first_use
+for name in "${SHARED_CASES[@]}"; do
+    run_case "$name"
+done
 run_case case2_scales
-run_case case3_too_small
 run_case case4_xwayland
 run_case case5_two_outputs
 run_case case6_no_compositor

@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# Runs the real program under GNOME as its users meet it: gnome-shell headless, natively on
+# Wayland, as an unprivileged user. The cases every desktop runs (cases.sh), then what GNOME
+# alone shows: where mutter puts a dialog over its parent, a main window that does not
+# maximise, and a compositor that dies under the program.
+#
+# Usage: run_gnome.sh PATH/TO/bmi, or run_gnome.sh COMMAND [ARGUMENTS...].
+# Needs gnome-shell, dbus, gsettings (libglib2.0-bin), python3-gi and Qt's Wayland platform
+# (qt6-wayland). GNOME_KEEP=1 keeps the work folder; it is also kept when a case fails.
+
+set -uo pipefail
+
+HERE=$(cd -- "$(dirname -- "$0")" && pwd)
+# shellcheck source=../lib/xsession.sh
+source "$HERE/../lib/xsession.sh"
+# shellcheck source=../lib/mainwindow.sh
+source "$HERE/../lib/mainwindow.sh"
+# shellcheck source=../lib/atspi.sh
+source "$HERE/../lib/atspi.sh"
+# shellcheck source=../lib/gnome.sh
+source "$HERE/../lib/gnome.sh"
+# shellcheck source=../lib/wlclient.sh
+source "$HERE/../lib/wlclient.sh"
+# shellcheck source=cases.sh
+source "$HERE/cases.sh"
+
+# shellcheck disable=SC2034 # read by take_app_and_tools
+TOOLS_REQUIRED=1
+begin_gnome_run gnome "$@"
+APP_CMD=("${AS_USER[@]}" "${APP_CMD[@]}")
+export QT_QPA_PLATFORM=wayland
+# The desktop's sound server, for the tones: a sink that plays nowhere.
+# shellcheck source=../lib/pulse.sh
+source "$HERE/../lib/pulse.sh"
+
+stop_case() { stop_app; }
+
+cleanup() {
+    stop_case
+    stop_gnome
+    stop_pulse
+    remove_run_user
+    remove_work "${GNOME_KEEP:-0}"
+}
+on_exit cleanup
+start_pulse sink_name=gnome || abort_run "PulseAudio did not start"
+
+# ---------------------------------------------------------------------------------------------
+# The driver
+
+SCREEN=
+desktop_screen() {
+    [[ $SCREEN == "$1" ]] && alive "$GNOME_PID" && return 0
+    stop_gnome
+    SCREEN=
+    start_gnome "$1" || abort_run "GNOME (gnome-shell) did not start with a screen of $1 (above)"
+    SCREEN=$1
+}
+start_program() { start_wayland_app "$1"; }
+took_keyboard() { poll 10 took_activation; }
+printed_nothing() { nothing_but_protocol "$1/app.log"; }
+child_of_main() { desktop_window "^$1\$" && [[ $WIN_PARENT == "$MAIN_ID" ]]; }
+first_use_ends() { check "the program never asked to activate one of its windows" never_asked_activation; }
+desktop_keys() { gnome_keys "$@"; }
+desktop_window() { gnome_window "$@"; }
+desktop_shot() { gnome_shot "$@"; }
+desktop_close() { gnome_close "$@"; }
+
+# Mutter puts a modal dialog centred across its parent and a third of the free height down;
+# anything else given a parent opens where a new window would.
+placed_over_main() {
+    SEEN="GNOME shows no window \"$1\""
+    desktop_window "^$1\$" || return 1
+    local x=$WIN_X y=$WIN_Y w=$WIN_W h=$WIN_H
+    locate_main_window || return 1
+    local main_x=${MAIN_FRAME[0]} main_y=${MAIN_FRAME[1]} main_w=${MAIN_FRAME[2]} main_h=${MAIN_FRAME[3]}
+    local want_x=$((main_x + main_w / 2 - w / 2)) want_y=$((main_y + (main_h - h) / 3))
+    SEEN="at $x,$y ($w x $h); over the main window at $main_x,$main_y ($main_w x $main_h) it would be at $want_x,$want_y"
+    local dx=$((x - want_x)) dy=$((y - want_y))
+    ((dx * dx <= 4 && dy * dy <= 4))
+}
+
+# ---------------------------------------------------------------------------------------------
+# What GNOME alone shows
+
+# The fixed-size main window cannot be maximised: mutter offers no maximise for it; its
+# maximise button in the title bar Qt draws leaves it where and as large as it was, and so does
+# mutter maximising it all the same (as a key of the desktop would).
+case_no_maximise() {
+    open_case case_no_maximise || return
+    local before="${MAIN_FRAME[*]}" window="global.get_window_actors().map(a => a.meta_window).find(w => w.get_id() == $MAIN_ID)"
+    check "mutter offers no maximise for the main window" gnome_says "$window.can_maximize()" false
+    local asked undone
+    asked=$(requests set_maximized)
+    undone=$(requests unset_maximized)
+    gnome_click $((MAIN_FRAME[0] + MAIN_FRAME[2] - MAXIMISE_BUTTON[0])) $((MAIN_FRAME[1] + MAXIMISE_BUTTON[1]))
+    check "the maximise button asks mutter to maximise" poll 10 more_requests set_maximized "$asked"
+    check "the program asks to be back as it was" poll 10 more_requests unset_maximized "$undone"
+    check "and is, at $before" poll 10 stays_normal "$window" "$before"
+    undone=$(requests unset_maximized)
+    gnome_ask eval "$window.maximize(Meta.MaximizeFlags.BOTH)"
+    check "maximised by mutter, the program asks to be back" poll 10 more_requests unset_maximized "$undone"
+    check "and is, at $before" poll 10 stays_normal "$window" "$before"
+    desktop_close "$MAIN_ID"
+    expect_exit "closing the main window" 0
+}
+# Where Qt 6.4 draws the maximise button in its own title bar: this far from the frame's right
+# edge, in the middle of the 30-pixel bar.
+MAXIMISE_BUTTON=(40 15)
+# How often the program has sent xdg_toplevel's REQUEST; it has sent it more often than COUNT.
+requests() { grep -c -- "-> xdg_toplevel@[0-9]*\.$1()" "$PROTOCOL_LOG"; }
+more_requests() { (($(requests "$1") > $2)); }
+# Mutter's window JS is not maximised and has its frame at "X Y W H".
+stays_normal() { gnome_says "$1.get_maximized()" 0 && main_frame_is "$2"; }
+gnome_says() { gnome_ask eval "$1" && [[ ${ANSWER[0]} == "$2" ]]; }
+main_frame_is() { locate_main_window && [[ "${MAIN_FRAME[*]}" == "$1" ]]; }
+
+# The compositor dies while the program runs: the program ends, and does not hang.
+case_compositor_dies() {
+    open_case case_compositor_dies || return
+    { kill -KILL "$GNOME_PID" && wait "$GNOME_PID"; } 2>/dev/null
+    SCREEN=
+    if wait_exit 15; then
+        echo "  ok: the program ended when gnome-shell died (exit status $APP_RC)"
+    else
+        fail "the program still runs 15 s after gnome-shell died"
+    fi
+    stop_gnome
+}
+
+for name in "${SHARED_CASES[@]}" case_no_maximise case_compositor_dies; do
+    run_case "$name"
+done
+
+summary

@@ -1,0 +1,168 @@
+#!/usr/bin/python3
+"""Speaks for a test script to a running gnome-shell over its session bus, for the whole run.
+
+Reads one request a line on its standard input and answers each with lines ending in a line
+holding a single ".". The first line of an answer is "ok" or "error: WHY".
+
+  begin            the remote desktop session starts: the seat gets its keyboard and pointer
+  keys ARG...      keys as wtype takes them: TEXT typed, -k KEY pressed and released, -M KEY
+                   held down, -m KEY let go (KEY by its X name: Return, Tab, shift, ...)
+  pointer X Y      the pointer to X,Y of the stage (from the top left corner, in small steps)
+  click            the left button pressed and let go where the pointer is
+  windows          a line a window: ID X Y W H FOCUSED URGENT PARENT TITLE, where X Y W H is
+                   the frame mutter keeps, FOCUSED and URGENT are True or False, PARENT is the
+                   ID of the window it is transient for or 0
+  close ID         mutter closes window ID, as its close button would
+  shot FILE        the stage saved to FILE as PNG
+  eval JS          what gnome-shell's JavaScript JS gives, as one line of JSON
+
+Input goes through mutter's remote desktop interface, one session for the whole run: mutter
+ends a session when the bus connection that made it goes, so a session per command would not do.
+"""
+
+import json
+import sys
+
+from gi.repository import Gio, GLib
+
+KEYSYMS = {
+    "Return": 0xFF0D, "Tab": 0xFF09, "Escape": 0xFF1B, "BackSpace": 0xFF08,
+    "Delete": 0xFFFF, "Home": 0xFF50, "End": 0xFF57, "space": 0x20,
+    "Left": 0xFF51, "Up": 0xFF52, "Right": 0xFF53, "Down": 0xFF54,
+    "shift": 0xFFE1, "ctrl": 0xFFE3, "alt": 0xFFE9, "super": 0xFFEB,
+    "F1": 0xFFBE, "F4": 0xFFC1,
+}
+BTN_LEFT = 0x110
+
+WINDOWS_JS = """
+JSON.stringify(global.get_window_actors().map(a => a.meta_window)
+    .filter(w => !w.is_override_redirect())
+    .map(w => {
+        const r = w.get_frame_rect(), p = w.get_transient_for();
+        return [w.get_id(), r.x, r.y, r.width, r.height, w.has_focus(),
+                w.urgent || w.demands_attention, p ? p.get_id() : 0, w.get_title() || ""];
+    }))
+"""
+
+
+class Shell:
+    def __init__(self):
+        self.bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        self.session = None
+
+    def call(self, name, path, interface, method, args=None, reply=None):
+        return self.bus.call_sync(name, path, interface, method, args,
+                                  GLib.VariantType(reply) if reply else None,
+                                  Gio.DBusCallFlags.NONE, 10000, None)
+
+    def eval(self, script):
+        ok, result = self.call("org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell", "Eval",
+                               GLib.Variant("(s)", (script,)), "(bs)").unpack()
+        if not ok:
+            raise RuntimeError(result)
+        return result
+
+    def begin(self):
+        if self.session is not None:
+            return
+        path = self.call("org.gnome.Mutter.RemoteDesktop", "/org/gnome/Mutter/RemoteDesktop",
+                         "org.gnome.Mutter.RemoteDesktop", "CreateSession", None,
+                         "(o)").unpack()[0]
+        self.session = path
+        self.remote("Start")
+        # The first key of a new session was seen to be lost: one that changes nothing.
+        self.keysym(KEYSYMS["shift"], True)
+        self.keysym(KEYSYMS["shift"], False)
+
+    def remote(self, method, signature=None, *args):
+        self.begin()
+        self.call("org.gnome.Mutter.RemoteDesktop", self.session,
+                  "org.gnome.Mutter.RemoteDesktop.Session", method,
+                  GLib.Variant(signature, args) if signature else None)
+
+    def keysym(self, keysym, down):
+        self.remote("NotifyKeyboardKeysym", "(ub)", keysym, down)
+
+    def keys(self, args):
+        i = 0
+        while i < len(args):
+            arg = args[i]
+            if arg in ("-k", "-M", "-m") and i + 1 < len(args):
+                name = args[i + 1]
+                if name not in KEYSYMS:
+                    raise RuntimeError("no key " + name)
+                if arg in ("-k", "-M"):
+                    self.keysym(KEYSYMS[name], True)
+                if arg in ("-k", "-m"):
+                    self.keysym(KEYSYMS[name], False)
+                i += 2
+                continue
+            for char in arg:
+                # Latin-1 keysyms are the characters' own numbers; mutter adds the shift.
+                self.keysym(ord(char), True)
+                self.keysym(ord(char), False)
+            i += 1
+
+    def pointer(self, x, y):
+        # Relative motion needs no screen cast; from the corner it reaches an absolute place.
+        self.remote("NotifyPointerMotionRelative", "(dd)", -100000.0, -100000.0)
+        while x > 0 or y > 0:
+            dx, dy = min(x, 50), min(y, 50)
+            self.remote("NotifyPointerMotionRelative", "(dd)", float(dx), float(dy))
+            x, y = x - dx, y - dy
+
+    def click(self):
+        self.remote("NotifyPointerButton", "(ib)", BTN_LEFT, True)
+        self.remote("NotifyPointerButton", "(ib)", BTN_LEFT, False)
+
+    def windows(self):
+        return [" ".join(str(v) for v in w) for w in json.loads(json.loads(self.eval(WINDOWS_JS)))]
+
+    def close(self, window):
+        self.eval("global.get_window_actors().map(a => a.meta_window)"
+                  ".filter(w => w.get_id() == %d).forEach(w => w.delete(global.get_current_time()))"
+                  % int(window))
+
+    def shot(self, file):
+        ok, _ = self.call("org.gnome.Shell", "/org/gnome/Shell/Screenshot",
+                          "org.gnome.Shell.Screenshot", "Screenshot",
+                          GLib.Variant("(bbs)", (False, False, file)), "(bs)").unpack()
+        if not ok:
+            raise RuntimeError("no screenshot")
+
+
+def main():
+    shell = Shell()
+    for line in sys.stdin:
+        words = line.split()
+        if not words:
+            continue
+        command, args = words[0], words[1:]
+        try:
+            lines = []
+            if command == "begin":
+                shell.begin()
+            elif command == "keys":
+                shell.keys(args)
+            elif command == "pointer":
+                shell.pointer(int(args[0]), int(args[1]))
+            elif command == "click":
+                shell.click()
+            elif command == "windows":
+                lines = shell.windows()
+            elif command == "close":
+                shell.close(args[0])
+            elif command == "shot":
+                shell.shot(args[0])
+            elif command == "eval":
+                lines = [shell.eval(line.split(None, 1)[1])]
+            else:
+                raise RuntimeError("no request " + command)
+            print("ok", *lines, sep="\n")
+        except (RuntimeError, GLib.Error, IndexError, ValueError) as error:
+            print("error:", str(error).replace("\n", " "))
+        print(".", flush=True)
+
+
+if __name__ == "__main__":
+    main()
