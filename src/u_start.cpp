@@ -208,6 +208,7 @@ int Programm_Ausfuehren(int argc, char *argv[],
         return platform::Application::finish(0);
 
     TF_RazaZAZ F_RazaZAZ;
+    platform::ToneDevice::prepareAfterFirstPaint(&F_RazaZAZ);
     if (vorDemZeigen)
         vorDemZeigen(F_RazaZAZ);
     F_RazaZAZ.show();
