@@ -41,6 +41,7 @@ constexpr int loud = 2000;
 // This much quiet ends a tone; a shorter quiet inside one is a gap.
 constexpr double endQuietMs = 20;
 constexpr double gapQuietMs = 2;
+constexpr double settleMs = 2500;
 
 // The controls' middles in client pixels, as resources/u_bmi.ui places them; the bare window
 // has the same layout. The buttons size themselves to their captions, so they are hit near
@@ -137,6 +138,14 @@ private:
         int64_t lastLoud = 0;
         int gaps = 0;
         int error = 0;
+        // A fresh monitor delivers nothing for a while, then what the sink rendered meanwhile
+        // all at once: counting starts once that is over.
+        const double settled = now() + settleMs;
+        while (!m_done && now() < settled) {
+            if (pa_simple_read(m_in, piece, sizeof piece, &error) < 0)
+                die(pa_strerror(error));
+        }
+        m_settled = true;
         while (!m_done) {
             if (pa_simple_read(m_in, piece, sizeof piece, &error) < 0)
                 die(pa_strerror(error));
@@ -166,6 +175,11 @@ private:
     pa_simple *m_in = nullptr;
     std::thread m_thread;
     std::atomic<bool> m_done{false};
+
+public:
+    std::atomic<bool> m_settled{false};
+
+private:
     std::mutex m_mutex;
     std::vector<Tone> m_tones;
 };
@@ -485,8 +499,11 @@ int main(int argc, char *argv[])
     }
 
     std::optional<Listener> listener;
-    if (tone || references > 0)
+    if (tone || references > 0) {
         listener.emplace(source);
+        while (!listener->m_settled)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     for (int i = 0; i < references; ++i) {
         const double handed = playReference();
         const std::optional<Tone> heard = listener->next(10000);
@@ -528,6 +545,11 @@ int main(int argc, char *argv[])
         x.type("80,0");
         x.key(XK_Tab);
         x.type("99");
+        // Erase cleared them; the age's check would fail on an empty box after the height's.
+        x.key(XK_Tab);
+        x.type("30");
+        x.key(XK_Tab);
+        x.type("m");
         listener->take();
         const double released = x.click(calculateButton);
         const double drawn = x.boxDrawn(15000);
