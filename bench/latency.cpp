@@ -344,7 +344,11 @@ public:
                 }
             }
         }
-        die("no message box");
+        // Not seen drawn (its window came before it was watched): closed all the same.
+        if (!(m_box = find(m_root, "BMI")))
+            die("no message box");
+        XSelectInput(m_display, m_box, StructureNotifyMask);
+        return -1;
     }
 
     // Return on the message box, and back to the main window.
@@ -554,11 +558,15 @@ int main(int argc, char *argv[])
         const double released = x.click(calculateButton);
         const double drawn = x.boxDrawn(15000);
         const std::optional<Tone> heard = listener->next(10000);
-        if (!heard)
-            die("the refused height's tone was not heard");
-        std::printf("TONE %s %.3f %.3f %.3f %d\n", round == 0 ? "first" : "steady",
-                    heard->onset - released, heard->end - heard->onset, drawn - heard->end,
-                    heard->gaps);
+        // A tone that never came, or a box not seen drawn, is counted, not waited for.
+        if (drawn < 0)
+            std::printf("NOBOX %s\n", round == 0 ? "first" : "steady");
+        else if (!heard)
+            std::printf("MISSING %s\n", round == 0 ? "first" : "steady");
+        else
+            std::printf("TONE %s %.3f %.3f %.3f %d\n", round == 0 ? "first" : "steady",
+                        heard->onset - released, heard->end - heard->onset, drawn - heard->end,
+                        heard->gaps);
         std::fflush(stdout);
         x.closeBox();
     }

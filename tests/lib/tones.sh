@@ -33,10 +33,8 @@ RECORDING=
 start_sound() {
     start_pulse "sink_name=$SINK rate=$RATE channels=1 format=s16le norewinds=1" || return 1
     # The monitor delivers only while the sink plays something; a silent stream keeps it
-    # running, so the recording has no holes and its time is real time. The sink renders as far
-    # ahead as that stream asks (FEEDER_LATENCY_MS, 20 by default), so a new stream is heard that
-    # much later.
-    "${AS_USER[@]}" pacat --playback --raw "${PCM_FORMAT[@]}" --latency-msec="${FEEDER_LATENCY_MS:-20}" --device="$SINK" \
+    # running, so the recording has no holes and its time is real time.
+    "${AS_USER[@]}" pacat --playback --raw "${PCM_FORMAT[@]}" --latency-msec=20 --device="$SINK" \
         --stream-name=silence </dev/zero >"$WORK/feeder.log" 2>&1 &
     FEEDER_PID=$!
 }
