@@ -10,6 +10,7 @@
 
 #include "platform/messagedialog.h"
 #include "platform/tonedevice.h"
+#include "programm.h"
 #include "u_bmi.h"
 #include "u_start.h"
 

@@ -1,4 +1,4 @@
-#include "u_start.h"
+#include "programm.h"
 
 int main(int argc, char *argv[])
 {
