@@ -1,7 +1,8 @@
 // The toolkit's floor: a plain Qt window of the main window's size with the
 // same kinds of widgets, captions and fonts, ended right after its first
 // paint. Nothing of the program is linked. "--idle MS" measures the window
-// at rest instead, as bench_startup does.
+// at rest instead, as bench_startup does; "--stay" keeps it open, its calculate button writing
+// a BMI and a category and its erase button clearing them and the weight, for bench_latency.
 //
 // The places and sizes are those of resources/u_bmi.ui, written out here: the form names the
 // platform layer's own widget classes, and building it would link them into the floor the
@@ -70,6 +71,7 @@ QPushButton *button(QWidget *parent, const char *text, const QRect &place)
 int main(int argc, char *argv[])
 {
     const int idleMs = argc > 2 && std::strcmp(argv[1], "--idle") == 0 ? std::atoi(argv[2]) : 0;
+    const bool stay = argc > 1 && std::strcmp(argv[1], "--stay") == 0;
 
     // Same scaling as the program, so that both lay out the same pixels.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
@@ -93,7 +95,7 @@ int main(int argc, char *argv[])
     QLineEdit *weight = box(&window, {165, 90, 48, 23});
     weight->setInputMask(QStringLiteral("000,0;_"));
     weight->setText(QStringLiteral("0,0"));
-    box(&window, {165, 126, 48, 23});
+    QLineEdit *height = box(&window, {165, 126, 48, 23});
     box(&window, {165, 166, 48, 23})->setMaxLength(2);
     box(&window, {165, 207, 48, 23})->setMaxLength(1);
 
@@ -107,10 +109,26 @@ int main(int argc, char *argv[])
     category->setGeometry(224, 256, 186, 22);
     category->setFont(arial(12));
 
-    button(&window, "Calculate BMI", {40, 296, 106, 25});
-    button(&window, "Erase", {184, 296, 70, 25});
+    QPushButton *calculate = button(&window, "Calculate BMI", {40, 296, 106, 25});
+    QPushButton *erase = button(&window, "Erase", {184, 296, 70, 25});
     button(&window, "Quit", {288, 296, 75, 25});
     button(&window, "About", {288, 87, 75, 25});
+
+    if (stay) {
+        QObject::connect(calculate, &QPushButton::clicked, [=] {
+            const double kg = weight->text().replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+            const double m = height->text().toDouble() / 100;
+            value->setText(QString::number(m > 0 ? kg / (m * m) : 0, 'f', 1));
+            category->setText(QStringLiteral("normal weight"));
+        });
+        QObject::connect(erase, &QPushButton::clicked, [=] {
+            value->clear();
+            category->clear();
+            weight->setText(QStringLiteral("0,0"));
+        });
+        window.show();
+        return app.exec();
+    }
 
     new FirstPaint(&window, [idleMs, &window] {
         if (idleMs > 0)

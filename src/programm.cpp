@@ -1,6 +1,7 @@
 #include "programm.h"
 
 #include "platform/application.h"
+#include "platform/tonedevice.h"
 #include "platform/windowicon.h"
 #include "u_bmi.h"
 #include "u_start.h"
@@ -25,6 +26,7 @@ int Programm_Ausfuehren(int argc, char *argv[],
         return platform::Application::finish(0);
 
     TF_RazaZAZ F_RazaZAZ;
+    platform::ToneDevice::prepareAfterFirstPaint(&F_RazaZAZ);
     if (vorDemZeigen)
         vorDemZeigen(F_RazaZAZ);
     F_RazaZAZ.show();

@@ -193,6 +193,8 @@ void Signalton(quint16 Frequenz, qint32 Dauer)
         return;
     platform::ToneDevice &ton = platform::ToneDevice::current();
     ton.start(Frequenz, Dauer);
+    // The message box that follows a tone then appears at its end, the first one too.
+    platform::MessageDialog::prepareSoon();
     Warten(Dauer);
     ton.stop();
 }

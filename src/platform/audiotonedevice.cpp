@@ -3,237 +3,288 @@
 #include "platform/sinegenerator.h"
 
 #include <QApplication>
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSink>
-#include <QMediaDevices>
-#include <QTimer>
+#include <QMetaObject>
+
+#include <pulse/context.h>
+#include <pulse/stream.h>
+#include <pulse/thread-mainloop.h>
 
 #include <algorithm>
-#include <array>
+#include <limits>
 
 namespace platform {
 
 namespace {
 
-// Rides out the event loop being held up for several dozen milliseconds on a busy machine. The
-// tone starts this much late and ends as much late, so its length stays true.
-constexpr qint64 bufferMicroseconds = 100'000;
-// Well inside the buffer, so the stream does not run dry between two top-ups.
-constexpr int feedIntervalMs = 10;
-// Closing the stream throws away what it still holds, so after stop() it stays open until the
-// end of the tone has certainly been played, plus this much.
-constexpr qint64 closeMarginMicroseconds = 100'000;
+// The server converts to the output's rate where it differs.
+constexpr int sampleRate = 48000;
+constexpr qint64 bytesPerFrame = 2;
+// The most of a tone handed over at once; the rest of a longer one follows as the server asks.
+constexpr qint64 maxAheadBytes = 4 * sampleRate * bytesPerFrame;
 
-QAudioFormat chooseFormat(const QAudioDevice &device)
-{
-    if (!device.supportedSampleFormats().contains(QAudioFormat::Int16))
-        return {};
-
-    QAudioFormat format;
-    format.setChannelCount(1);
-    format.setSampleFormat(QAudioFormat::Int16);
-
-    // Playing at the device's own rate spares the backend a resampling step.
-    const int preferredRate = device.preferredFormat().sampleRate();
-    const bool preferredIsCommon = preferredRate == 44100 || preferredRate == 48000;
-    const std::array rates{preferredIsCommon ? preferredRate : 48000, 48000, 44100, preferredRate};
-    for (const int rate : rates) {
-        if (rate <= 0)
-            continue;
-        format.setSampleRate(rate);
-        if (device.isFormatSupported(format))
-            return format;
+// The server library's lock, held for a scope.
+class Locked {
+public:
+    explicit Locked(pa_threaded_mainloop *loop)
+        : m_loop(loop)
+    {
+        pa_threaded_mainloop_lock(m_loop);
     }
-    return {};
+    ~Locked() { pa_threaded_mainloop_unlock(m_loop); }
+    Locked(const Locked &) = delete;
+    Locked &operator=(const Locked &) = delete;
+
+private:
+    pa_threaded_mainloop *const m_loop;
+};
+
+AudioToneDevice *self(void *device)
+{
+    return static_cast<AudioToneDevice *>(device);
 }
 
 } // namespace
 
-AudioToneDevice::AudioToneDevice() = default;
+AudioToneDevice::AudioToneDevice()
+    : m_loop(pa_threaded_mainloop_new())
+{
+    if (!m_loop)
+        return;
+    if (pa_threaded_mainloop_start(m_loop) < 0) {
+        pa_threaded_mainloop_free(m_loop);
+        m_loop = nullptr;
+        return;
+    }
+    const Locked locked(m_loop);
+    connectToServer();
+}
 
 AudioToneDevice::~AudioToneDevice()
 {
-    delete m_sink.data();
+    if (!m_loop)
+        return;
+    {
+        const Locked locked(m_loop);
+        closeStream();
+        if (m_context) {
+            pa_context_set_state_callback(m_context, nullptr, nullptr);
+            pa_context_disconnect(m_context);
+            pa_context_unref(m_context);
+            m_context = nullptr;
+        }
+    }
+    pa_threaded_mainloop_stop(m_loop);
+    pa_threaded_mainloop_free(m_loop);
 }
 
 void AudioToneDevice::start(quint16 frequencyHz, qint32 durationMs)
 {
-    // A tone still playing out is cut short; the new one must not wait for it.
-    halt();
-    m_fellBack = false;
-    if (!play(frequencyHz, durationMs))
+    if (!m_loop) {
+        m_toneWaiting = true;
+        m_stopped = false;
         fallBack();
+        return;
+    }
+    const Locked locked(m_loop);
+    // A new tone replaces the one playing.
+    closeStream();
+    m_generator = std::make_unique<SineGenerator>(frequencyHz, sampleRate);
+    m_toneBytes = qint64(std::max(durationMs, 0)) * sampleRate / 1000 * bytesPerFrame;
+    m_writtenBytes = 0;
+    m_durationMs = durationMs;
+    m_toneClock.start();
+    m_stopped = false;
+    m_toneWaiting = true;
+    if (!m_generator->isOpen()) {
+        fallBack();
+        return;
+    }
+    // A tone of no length is silence, not a failure.
+    if (m_toneBytes == 0) {
+        m_toneWaiting = false;
+        return;
+    }
+    // A server that went away, or was not there at start, is looked for again.
+    const pa_context_state_t state =
+        m_context ? pa_context_get_state(m_context) : PA_CONTEXT_FAILED;
+    if (!PA_CONTEXT_IS_GOOD(state))
+        connectToServer();
+    if (!m_context)
+        fallBack();
+    else if (pa_context_get_state(m_context) == PA_CONTEXT_READY)
+        openStream();
+    // Otherwise the stream opens as soon as the connection is up.
 }
 
 void AudioToneDevice::stop()
 {
-    if (!m_generator || m_stopped)
+    if (!m_loop || m_stopped)
         return;
+    const Locked locked(m_loop);
     m_stopped = true;
-    const QAudioFormat format = m_sink->format();
-    // A stop before the duration is over ends the tone where the clock stands; a late one
-    // changes nothing, as the tone has ended at its duration already.
-    m_toneEndBytes = std::max(askedForBytes(), m_toneBytes);
-    // All that is left goes out at once, beyond what the buffer asks for: the message box that
-    // usually follows can hold up the event loop for longer than the buffer lasts. A buffer of
-    // silence after the tone makes a stream that has run dry start again and play its end.
-    m_pending += nextBytes(m_leadBytes + (m_toneEndBytes - m_toneBytes) + m_bufferBytes);
-    const qint64 unplayed = m_bufferBytes + m_pending.size();
-    feed();
-    const qint64 holdMicroseconds =
-        format.durationForBytes(qint32(unplayed)) + closeMarginMicroseconds;
-    m_closeTimer->start(int(holdMicroseconds / 1000));
-}
-
-void AudioToneDevice::halt()
-{
-    if (m_feedTimer)
-        m_feedTimer->stop();
-    if (m_closeTimer)
-        m_closeTimer->stop();
-    if (m_sink)
-        m_sink->stop();
-    delete m_generator.data();
-    m_pending.clear();
-    m_bufferBytes = 0;
-    m_leadBytes = 0;
-    m_toneBytes = 0;
-    m_toneEndBytes = 0;
-    m_stopped = false;
-}
-
-bool AudioToneDevice::play(quint16 frequencyHz, qint32 durationMs)
-{
-    if (!QCoreApplication::instance() || !ensureSink())
-        return false;
-
-    auto *generator = new SineGenerator(frequencyHz, m_sink->format().sampleRate(), m_sink);
-    if (!generator->isOpen()) {
-        delete generator;
-        return false;
+    // Once its duration has passed the tone is with the server in full and ends by itself,
+    // also when the server plays it later than the clock says; cutting it now would lose its
+    // end. A tone stopped sooner is cut short.
+    if (m_toneClock.elapsed() < m_durationMs) {
+        closeStream();
+        m_generator.reset();
+        m_toneWaiting = false;
     }
-    m_generator = generator;
+}
 
-    // Qt's PulseAudio sink replaces the requested size with what the server granted, which
-    // shrinks it on every restart; asking afresh each time keeps it steady.
-    m_sink->setBufferSize(m_sink->format().bytesForDuration(bufferMicroseconds));
-    // Pushing rather than letting the sink pull: Qt 6.4's PulseAudio sink pulls whole 20 ms
-    // periods only, which with a small buffer never reaches the level at which playback begins.
-    m_sinkInput = m_sink->start();
-    // A backend that cannot open a stream says so at once; later failures arrive as a signal.
-    if (!m_sinkInput || m_sink->error() == QAudio::OpenError ||
-        m_sink->error() == QAudio::FatalError || m_sink->state() == QAudio::StoppedState) {
-        halt();
-        return false;
+void AudioToneDevice::connectToServer()
+{
+    if (m_context) {
+        pa_context_set_state_callback(m_context, nullptr, nullptr);
+        pa_context_disconnect(m_context);
+        pa_context_unref(m_context);
+        m_context = nullptr;
     }
-    // A buffer full of silence first: from then on the buffer holds only tone that has already
-    // been asked for, which stop() can therefore end to the sample.
-    const qint64 frameBytes = m_sink->format().bytesPerFrame();
-    m_bufferBytes = std::max<qint64>(m_sink->bufferSize(), 0) / frameBytes * frameBytes;
-    m_leadBytes = m_bufferBytes;
-    // Counted in frames, as QAudioFormat's own conversion overflows past some hours.
-    const QAudioFormat format = m_sink->format();
-    m_toneEndBytes = qint64(std::max(durationMs, 0)) * format.sampleRate() / 1000 * frameBytes;
-    m_toneClock.start();
-    feed();
-    m_feedTimer->start();
-    return true;
-}
-
-bool AudioToneDevice::ensureSink()
-{
-    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (device.isNull())
-        return false;
-    // Follow the default output when the user switches it, e.g. by plugging in headphones.
-    if (m_sink && device.id() == m_sinkDeviceId)
-        return true;
-
-    delete m_sink.data();
-    const QAudioFormat format = chooseFormat(device);
-    if (!format.isValid())
-        return false;
-
-    m_sink = new QAudioSink(device, format, QCoreApplication::instance());
-    m_sinkDeviceId = device.id();
-    QObject::connect(m_sink, &QAudioSink::stateChanged, m_sink, [this](QAudio::State state) {
-        if (state == QAudio::StoppedState && m_generator && m_sink->error() != QAudio::NoError) {
-            // Once stop() has been called the tone is over but for its last moments; a beep
-            // then would come too late.
-            const bool sounding = !m_stopped;
-            halt();
-            if (sounding)
-                fallBack();
-        }
-    });
-
-    m_feedTimer = new QTimer(m_sink);
-    m_feedTimer->setTimerType(Qt::PreciseTimer);
-    m_feedTimer->setInterval(feedIntervalMs);
-    QObject::connect(m_feedTimer, &QTimer::timeout, m_sink, [this] { feed(); });
-
-    m_closeTimer = new QTimer(m_sink);
-    m_closeTimer->setSingleShot(true);
-    QObject::connect(m_closeTimer, &QTimer::timeout, m_sink, [this] { halt(); });
-    return true;
-}
-
-void AudioToneDevice::feed()
-{
-    if (!m_sinkInput || !m_generator)
+    const QByteArray name = QCoreApplication::applicationName().toUtf8();
+    m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop),
+                               name.isEmpty() ? "tone" : name.constData());
+    if (!m_context)
         return;
-    // Whatever the sink did not take last time goes first, so the wave stays unbroken. After
-    // stop() all there is to play is pending already.
-    if (!m_stopped) {
-        const qint64 wanted = m_sink->bytesFree() - m_pending.size();
-        if (wanted > 0)
-            m_pending += nextBytes(wanted);
+    pa_context_set_state_callback(m_context, &AudioToneDevice::contextChanged, this);
+    // A program never starts a sound server of its own; without one it beeps.
+    if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        pa_context_set_state_callback(m_context, nullptr, nullptr);
+        pa_context_unref(m_context);
+        m_context = nullptr;
     }
-    const qint64 written = m_sinkInput->write(m_pending);
-    if (written > 0)
-        m_pending.remove(0, written);
 }
 
-QByteArray AudioToneDevice::nextBytes(qint64 count)
+void AudioToneDevice::contextChanged(pa_context *context, void *device)
 {
-    const QAudioFormat format = m_sink->format();
-    count -= count % format.bytesPerFrame();
-
-    const qint64 lead = std::min(count, m_leadBytes);
-    m_leadBytes -= lead;
-    QByteArray bytes(lead, '\0');
-    const qint64 rest = count - lead;
-
-    // Never more of the tone than has been asked for by now; the buffer of silence ahead of it
-    // keeps the stream from running dry meanwhile.
-    const qint64 askedFor = m_stopped ? m_toneEndBytes : askedForBytes();
-    const qint64 tone = std::clamp<qint64>(askedFor - m_toneBytes, 0, rest);
-    const QByteArray wave = m_generator->read(tone);
-    m_toneBytes += wave.size();
-    bytes += wave;
-
-    // After its end comes silence, which keeps the stream going until stop() closes it.
-    if (m_toneBytes >= m_toneEndBytes)
-        bytes += QByteArray(rest - wave.size(), '\0');
-    return bytes;
+    AudioToneDevice *const d = self(device);
+    const pa_context_state_t state = pa_context_get_state(context);
+    if (state == PA_CONTEXT_READY) {
+        if (d->m_toneWaiting && !d->m_stream)
+            d->openStream();
+    } else if (!PA_CONTEXT_IS_GOOD(state)) {
+        // The stream goes down with its connection.
+        d->closeStream();
+        d->fallBack();
+    }
 }
 
-qint64 AudioToneDevice::askedForBytes() const
+void AudioToneDevice::openStream()
 {
-    const QAudioFormat format = m_sink->format();
-    const qint64 frames = m_toneClock.nsecsElapsed() / 1000 * format.sampleRate() / 1'000'000;
-    return std::min(frames * format.bytesPerFrame(), m_toneEndBytes);
+    const pa_sample_spec spec{PA_SAMPLE_S16LE, sampleRate, 1};
+    m_stream = pa_stream_new(m_context, "tone", &spec, nullptr);
+    if (!m_stream) {
+        fallBack();
+        return;
+    }
+    pa_stream_set_state_callback(m_stream, &AudioToneDevice::streamChanged, this);
+    pa_stream_set_write_callback(m_stream, &AudioToneDevice::streamWants, this);
+
+    // The server keeps room for all that is handed over at once and plays it when it has come.
+    const auto ahead = quint32(std::min(m_toneBytes, maxAheadBytes));
+    constexpr quint32 serverChooses = std::numeric_limits<quint32>::max();
+    pa_buffer_attr attributes{};
+    attributes.maxlength = serverChooses;
+    attributes.tlength = ahead;
+    attributes.prebuf = ahead;
+    attributes.minreq = serverChooses;
+    attributes.fragsize = serverChooses;
+    if (pa_stream_connect_playback(m_stream, nullptr, &attributes, PA_STREAM_NOFLAGS, nullptr,
+                                   nullptr) < 0) {
+        closeStream();
+        fallBack();
+    }
+}
+
+void AudioToneDevice::streamChanged(pa_stream *stream, void *device)
+{
+    AudioToneDevice *const d = self(device);
+    if (stream != d->m_stream)
+        return;
+    const pa_stream_state_t state = pa_stream_get_state(stream);
+    if (state == PA_STREAM_READY) {
+        d->writeTone(size_t(std::min(d->m_toneBytes, maxAheadBytes)));
+        // Plays what has come at once, whatever the server made of the start level asked for.
+        if (d->m_stream)
+            pa_operation_unref(pa_stream_trigger(d->m_stream, nullptr, nullptr));
+    } else if (!PA_STREAM_IS_GOOD(state)) {
+        // Refused, or the server went away: a tone that never began beeps instead.
+        const bool begun = d->m_writtenBytes > 0;
+        d->closeStream();
+        if (!begun)
+            d->fallBack();
+    }
+}
+
+void AudioToneDevice::streamWants(pa_stream *stream, size_t bytes, void *device)
+{
+    AudioToneDevice *const d = self(device);
+    if (stream == d->m_stream && pa_stream_get_state(stream) == PA_STREAM_READY)
+        d->writeTone(bytes);
+}
+
+void AudioToneDevice::writeTone(size_t wanted)
+{
+    if (!m_generator || m_writtenBytes >= m_toneBytes)
+        return;
+    qint64 count = std::min(qint64(wanted), m_toneBytes - m_writtenBytes);
+    count -= count % bytesPerFrame;
+    if (count > 0) {
+        const QByteArray wave = m_generator->read(count);
+        // The server's library copies the samples.
+        if (pa_stream_write(m_stream, wave.constData(), size_t(wave.size()), nullptr, 0,
+                            PA_SEEK_RELATIVE) < 0) {
+            closeStream();
+            return;
+        }
+        m_writtenBytes += wave.size();
+    }
+    if (m_writtenBytes >= m_toneBytes) {
+        m_generator.reset();
+        m_toneWaiting = false;
+        // The stream closes once the server has played all of it.
+        pa_operation_unref(pa_stream_drain(m_stream, &AudioToneDevice::streamDrained, this));
+    }
+}
+
+void AudioToneDevice::streamDrained(pa_stream *stream, int, void *device)
+{
+    AudioToneDevice *const d = self(device);
+    if (stream == d->m_stream)
+        d->closeStream();
+}
+
+void AudioToneDevice::closeStream()
+{
+    if (!m_stream)
+        return;
+    pa_stream *const stream = m_stream;
+    m_stream = nullptr;
+    pa_stream_set_state_callback(stream, nullptr, nullptr);
+    pa_stream_set_write_callback(stream, nullptr, nullptr);
+    // Ends what still plays at once; operations pending on the stream are cancelled unheard.
+    pa_stream_disconnect(stream);
+    pa_stream_unref(stream);
 }
 
 void AudioToneDevice::fallBack()
 {
-    if (m_fellBack)
+    // Once per start, and never after stop(): the tone is over by then.
+    if (!m_toneWaiting || m_stopped)
         return;
-    m_fellBack = true;
-    // Beeping needs a GUI application; a console-only one simply stays silent.
-    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
-        QApplication::beep();
+    m_toneWaiting = false;
+    m_generator.reset();
+    // Possibly on the server library's thread: the beep goes to the application's, where it
+    // sounds at once, as the caller keeps the event loop running while the tone lasts. Beeping
+    // needs a GUI application; a console-only one simply stays silent.
+    if (QCoreApplication *app = QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(
+            app,
+            [] {
+                if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+                    QApplication::beep();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 } // namespace platform

@@ -4,24 +4,27 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
-#include <QPointer>
 
-class QAudioSink;
-class QIODevice;
-class QTimer;
+#include <memory>
+
+struct pa_context;
+struct pa_stream;
+struct pa_threaded_mainloop;
 
 namespace platform {
 
 class SineGenerator;
 
-// Plays tones as a sine on the default audio output. Qt Multimedia is first touched by start(),
-// so the audio backend does not load while the program starts up. Without a usable output the
-// desktop's beep sounds once per start instead; nothing here blocks or reports an error.
+// Plays tones as a sine through the desktop's sound server (PulseAudio, or PipeWire in its
+// stead), on the default output. The connection to the server is opened when the device is
+// made, on a thread of the server library's own, so that the first tone does not wait for it.
 //
-// The tone sounds for its duration, or from start() to an earlier stop(), one output buffer
-// later: the stream opens with a buffer of silence and never holds more of the tone than has
-// been asked for by then, so the tone ends to the sample whenever stop() comes. The stream plays
-// on until that end has been played and then closes by itself.
+// A tone goes to the server as one buffer of its whole length (up to some seconds; a longer one
+// is topped up from that thread), and the server starts playing it as soon as it has it: nothing
+// has to be fed while it sounds, so a stalled event loop leaves neither a gap nor a longer tone.
+// stop() before the duration has passed cuts the tone short; after that it changes nothing, and
+// what the server still holds plays out. Where there is no server, or it refuses the stream,
+// the desktop's beep sounds once per start instead; nothing here blocks or reports an error.
 class AudioToneDevice : public ToneDevice {
 public:
     AudioToneDevice();
@@ -34,33 +37,30 @@ public:
     void stop() override;
 
 private:
-    bool play(quint16 frequencyHz, qint32 durationMs);
-    // How much of the tone the clock has asked for by now, at most its whole length.
-    qint64 askedForBytes() const;
-    bool ensureSink();
-    void feed();
-    QByteArray nextBytes(qint64 count);
-    void halt();
+    // All of these run with the server library's lock held.
+    void connectToServer();
+    void openStream();
+    void writeTone(size_t wanted);
+    void closeStream();
     void fallBack();
 
-    // These belong to the application object when there is one, so they go away before the
-    // application does even though the default device lives on until static destruction.
-    QPointer<QAudioSink> m_sink;
-    QPointer<QTimer> m_feedTimer;
-    QPointer<QTimer> m_closeTimer;
-    QPointer<SineGenerator> m_generator;
-    QPointer<QIODevice> m_sinkInput;
-    QByteArray m_pending;
-    QByteArray m_sinkDeviceId;
-    QElapsedTimer m_toneClock;
-    qint64 m_bufferBytes = 0;
-    // Silence still to be written ahead of the tone.
-    qint64 m_leadBytes = 0;
+    static void contextChanged(pa_context *context, void *device);
+    static void streamChanged(pa_stream *stream, void *device);
+    static void streamWants(pa_stream *stream, size_t bytes, void *device);
+    static void streamDrained(pa_stream *stream, int success, void *device);
+
+    pa_threaded_mainloop *m_loop = nullptr;
+    pa_context *m_context = nullptr;
+    pa_stream *m_stream = nullptr;
+
+    // The tone waiting for its stream, or being written into it.
+    std::unique_ptr<SineGenerator> m_generator;
     qint64 m_toneBytes = 0;
-    // How much of the tone belongs to it in all: its duration, or less once stop() cut it short.
-    qint64 m_toneEndBytes = 0;
-    bool m_stopped = false;
-    bool m_fellBack = false;
+    qint64 m_writtenBytes = 0;
+    bool m_toneWaiting = false;
+    bool m_stopped = true;
+    QElapsedTimer m_toneClock;
+    qint32 m_durationMs = 0;
 };
 
 } // namespace platform

@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+class QWidget;
+
 namespace platform {
 
 // Sounds a tone while the caller keeps the event loop running, then is stopped by the caller.
@@ -18,9 +20,13 @@ public:
     virtual void stop() = 0;
 
     // The device the program sounds its tones on: an AudioToneDevice from the audio library,
-    // loaded at the first tone, unless one was installed. Without that library the desktop's
-    // beep sounds instead.
+    // loaded by prepareAfterFirstPaint() or else at the first tone, unless one was installed.
+    // Without that library the desktop's beep sounds instead.
     static ToneDevice &current();
+    // Loads the audio library and makes its device, which connects to the sound server, on a
+    // thread of its own once WINDOW has been painted for the first time: start-up does not
+    // wait for it, and neither does the first tone.
+    static void prepareAfterFirstPaint(QWidget *window);
     // Tests install a recording fake here; nullptr goes back to the default device.
     // The caller keeps ownership and must reset it before the device dies.
     static void setCurrent(ToneDevice *device);

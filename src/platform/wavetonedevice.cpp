@@ -14,6 +14,13 @@ constexpr qint64 bytesPerSample = 2;
 
 } // namespace
 
+WaveToneDevice::WaveToneDevice()
+{
+    // Asking for the outputs loads the audio driver; the device is made on a thread of its own
+    // after start-up, so the first tone does not wait for that.
+    waveOutGetNumDevs();
+}
+
 WaveToneDevice::~WaveToneDevice()
 {
     // An output still open when the process shuts down would be closed then, which hangs winmm.

@@ -19,7 +19,7 @@ namespace platform {
 // beep sounds once per start instead; nothing here blocks or reports an error.
 class WaveToneDevice : public ToneDevice {
 public:
-    WaveToneDevice() = default;
+    WaveToneDevice();
     ~WaveToneDevice() override;
 
     WaveToneDevice(const WaveToneDevice &) = delete;

@@ -48,6 +48,8 @@ stop_case() {
     stop_app
     stop_recorder
     stop_xvfb
+    stop_pid "$REFUSING_PID"
+    REFUSING_PID=
 }
 
 cleanup() {
@@ -101,9 +103,44 @@ case2_small_screen_notice() {
         --frequency $NOTICE_HZ --duration-ms $TONE_MS --tolerance-ms $TOLERANCE_MS
 }
 
+# A sound server that is not there, or that refuses the tone's stream, costs the refusal nothing:
+# its message box comes as it would after the tone. PULSE_SERVER names the server the program
+# is started with.
+refusal_without_tone() {
+    local dir=$1 server=$2
+    mkdir -p "$dir"
+    write_plain_ini "$dir"
+    start_xvfb 1280x1024 || { fail "no X server"; return; }
+    PULSE_SERVER=$server open_main "$dir" || return
+    enter_values '80,0' 99 30 m
+    calculate
+    local box
+    if ! box=$(wait_window "^$NOTICE_TITLE\$" 15); then
+        fail "no message box for the height of 99 cm"
+        return
+    fi
+    echo "  ok: the height of 99 cm is rejected with a message box"
+    check "the message box closes on Return" confirm_notice "$box"
+    check "the program goes on" app_alive
+}
+
+case3_no_sound_server() { refusal_without_tone "$WORK/case3_no_sound_server" "unix:$WORK/no-server"; }
+
+case4_stream_refused() {
+    local dir="$WORK/case4_stream_refused"
+    mkdir -p "$dir"
+    if ! start_refusing_pulse "$dir/refusing"; then
+        fail "the refusing sound server did not start"
+        return
+    fi
+    refusal_without_tone "$dir" "unix:$dir/refusing"
+}
+
 start_sound || abort_run "the sound server did not start"
 run_case case0_recording_is_faithful
 run_case case1_rejected_entry
 run_case case2_small_screen_notice
+run_case case3_no_sound_server
+run_case case4_stream_refused
 
 summary

@@ -226,7 +226,7 @@ debian_package() {
         check "Section is set ($(field Section))" field_set Section
         check "Homepage: https://example.org/bmi" field_is Homepage https://example.org/bmi
         check "Description has a summary and a long text" described
-        for package in libqt6widgets6 libqt6multimedia6 libqt6gui6 libqt6core6 libc6; do
+        for package in libqt6widgets6 libpulse0 libqt6gui6 libqt6core6 libc6; do
             check "Depends names $package (dpkg-shlibdeps ran)" depends_on "$package"
         done
         check "Depends names qt6-translations-l10n (Qt's German texts)" depends_on qt6-translations-l10n

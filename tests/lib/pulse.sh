@@ -37,3 +37,19 @@ stop_pulse() {
     stop_pid "$PULSE_PID"
     PULSE_PID=
 }
+
+# A second server, at socket SOCKET, with no output at all: it takes connections and refuses
+# every playback stream. It keeps REFUSING_PID; stop it with stop_pid.
+REFUSING_PID=
+refusing_answers() { alive "$REFUSING_PID" && PULSE_SERVER="unix:$1" as_user timeout 5 pactl info >/dev/null 2>&1; }
+start_refusing_pulse() {
+    local socket=$1
+    (
+        unset DISPLAY DBUS_SESSION_BUS_ADDRESS
+        exec "${AS_USER[@]}" pulseaudio --system=false --daemonize=no -n --exit-idle-time=-1 \
+            --disable-shm=yes --use-pid-file=no --log-target=stderr \
+            -L "module-native-protocol-unix socket=$socket auth-anonymous=1"
+    ) >"$WORK/refusing-pulseaudio.log" 2>&1 &
+    REFUSING_PID=$!
+    poll 20 refusing_answers "$socket"
+}
