@@ -82,15 +82,18 @@ on_exit cleanup
 # - Orca gives up on a call into the program after 0.8 s (its AT-SPI library's default) and then
 #   takes the object for dead and says nothing of it; the sanitizer build, starved by other
 #   builds on a loaded machine, has answered later than that. The copy allows 10 s.
+# - Orca kills itself when a step of its start-up takes more than 10 s ("TIMEOUT: something
+#   has hung"), which a loaded machine has made it do; the copy allows START_LIMIT.
 ORCA_CALL_TIMEOUT_MS=10000
 make_orca_script() {
     sed -e 's/open(args\.debug_file, *.w.)/open(args.debug_file, "w", buffering=1)/' \
         -e "s/setProcessName('orca')/setProcessName('bmi-test-orca')/" \
         -e 's/^def otherOrcas():$/&\n    return []/' \
-        -e "s/^def main():\$/&\n    __import__('pyatspi').setTimeout($ORCA_CALL_TIMEOUT_MS, 15000)/" \
+        -e "s/^def main():\$/&\n    __import__('pyatspi').setTimeout($ORCA_CALL_TIMEOUT_MS, 15000)\n    __import__('orca.settings').settings.timeoutTime = $START_LIMIT/" \
         "$ORCA" >"$WORK/orca"
     grep -q 'buffering=1' "$WORK/orca" && grep -q "'bmi-test-orca'" "$WORK/orca" &&
-        grep -q '^    return \[\]' "$WORK/orca" && grep -q "setTimeout($ORCA_CALL_TIMEOUT_MS," "$WORK/orca"
+        grep -q '^    return \[\]' "$WORK/orca" && grep -q "setTimeout($ORCA_CALL_TIMEOUT_MS," "$WORK/orca" &&
+        grep -q "timeoutTime = $START_LIMIT" "$WORK/orca"
 }
 
 speech_answers() { alive "$SPEECH_PID" && [[ -S $XDG_RUNTIME_DIR/speech-dispatcher/speechd.sock ]]; }
