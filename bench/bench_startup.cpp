@@ -9,6 +9,7 @@
 #include "measure.h"
 
 #include "platform/tonedevice.h"
+#include "programm.h"
 #include "u_bmi.h"
 #include "u_start.h"
 

@@ -7,6 +7,10 @@
 
 namespace {
 
+// Up to this age the children's tables apply, from 7 on.
+constexpr qint32 JuengstesKind = 7;
+constexpr qint32 AeltestesKind = 18;
+
 // Colour and the text table's entry that names it, for categories 1 to 9.
 struct KategorieDaten {
     platform::Farbe farbe;
@@ -76,8 +80,8 @@ std::optional<Kategorie> KategorieAusKindertabelle(float BMI, qint32 Alter,
     return Einordnen(BMI, {tabelle[std::size_t(Alter - JuengstesKind)], KategorienKinder});
 }
 
-} // namespace
-
+// The tables Einstufen chooses from: the women's or men's bands, and the girls' and boys' rows
+// for an age from 7 to 18 (nothing for any other age).
 Kategorie Erwachsene(float BMI, bool weiblich)
 {
     return Einordnen(BMI, {weiblich ? GrenzenFrauen : GrenzenMaenner, KategorienErwachsene});
@@ -92,6 +96,8 @@ std::optional<Kategorie> Jungen(float BMI, qint32 Alter)
 {
     return KategorieAusKindertabelle(BMI, Alter, GrenzenJungen);
 }
+
+} // namespace
 
 std::optional<Kategorie> Einstufen(float BMI, qint32 Alter, QChar Geschlecht)
 {

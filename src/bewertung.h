@@ -12,20 +12,10 @@
 // 1, 6, 2, 3, 4, 7, 8, 9 from low to high BMI.
 using Kategorie = int;
 
-// Up to this age the children's tables apply, from 7 on.
-inline constexpr qint32 JuengstesKind = 7;
-inline constexpr qint32 AeltestesKind = 18;
-
 // The one classification: the adults' bands by sex from the age of 19, the
 // girls' and boys' tables from 7 to 18 ("w" and "f" female, "m" male). Nothing
 // where no band applies: an age below 7, any other sex letter.
 std::optional<Kategorie> Einstufen(float BMI, qint32 Alter, QChar Geschlecht);
-
-// The tables Einstufen chooses from: the women's or men's bands, and the girls' and
-// boys' rows for an age from 7 to 18 (nothing for any other age).
-Kategorie Erwachsene(float BMI, bool weiblich);
-std::optional<Kategorie> Maedchen(float BMI, qint32 Alter);
-std::optional<Kategorie> Jungen(float BMI, qint32 Alter);
 
 // Colour and name of a category 1 to 9, the name in the chosen language from the text table;
 // none and empty for any other number.

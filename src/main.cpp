@@ -1,5 +1,5 @@
 #include "platform/desktop.h"
-#include "u_start.h"
+#include "programm.h"
 
 int main(int argc, char *argv[])
 {

@@ -26,12 +26,14 @@ float Groesse = 0;
 qint32 Alter = 0;
 QChar Geschlecht;
 float BMI_Wert = 0;
+
+namespace {
+
+// The check flags, one per entry.
 bool Fehler_Gewicht = false;
 bool Fehler_Groesse = false;
 bool Fehler_Alter = false;
 bool Fehler_Geschlecht = false;
-
-namespace {
 
 // The entries and flags as the process starts with them.
 const platform::ProcessState::Registration Eingabenzustand{[] {

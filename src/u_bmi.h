@@ -9,18 +9,15 @@ namespace platform {
 class Announcer;
 }
 
-// Committed entries and check flags. A clear of the window forgets the weight, so that no result
-// comes from a weight no longer on screen; the others are checked anew on every calculation.
+// Committed entries. A clear of the window forgets the weight, so that no result comes from a
+// weight no longer on screen; the others are checked anew on every calculation.
 extern double Gewicht;   // kilograms
 extern float Groesse;    // metres
 extern qint32 Alter;     // whole years
 extern QChar Geschlecht; // 'w', 'm' or 'f'
 extern float BMI_Wert;   // kg/m², the last one computed
-extern bool Fehler_Gewicht;
-extern bool Fehler_Groesse;
-extern bool Fehler_Alter;
-extern bool Fehler_Geschlecht;
 
+// Whether one of the entries was refused at the last check.
 bool Eingabefehler();
 
 // The calculator's main window; its controls are laid out in u_bmi.ui.
@@ -30,7 +27,6 @@ class TF_RazaZAZ : public QWidget, private Ui::TF_RazaZAZ {
 public:
     explicit TF_RazaZAZ(QWidget *parent = nullptr);
 
-    void BMI_Farbe(float BMI, qint32 Alter, QChar Geschlecht);
     void Wertung(Kategorie kategorie);
 
 protected:
@@ -50,6 +46,7 @@ private:
     void Btn_LoeschenClick();
     void Btn_EndeClick();
     void Btn_AboutClick();
+    void BMI_Farbe(float BMI, qint32 Alter, QChar Geschlecht);
     void Eingabe_Ablehnen(bool &Fehler, const QString &Meldungstext);
 
     platform::Announcer *Ansage;

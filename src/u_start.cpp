@@ -1,6 +1,5 @@
 #include "u_start.h"
 
-#include "platform/application.h"
 #include "platform/displaylanguage.h"
 #include "platform/heldinput.h"
 #include "platform/inifile.h"
@@ -11,8 +10,6 @@
 #include "platform/shutdownflag.h"
 #include "platform/tonedevice.h"
 #include "platform/toolkittexts.h"
-#include "platform/windowicon.h"
-#include "u_bmi.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -111,8 +108,7 @@ QLocale Werkzeugsprache(const QString &Sprache)
     return QLocale::system();
 }
 
-} // namespace
-
+// "DEU" when the desktop shows its texts in German, "ENG" otherwise.
 QString Desktopsprache()
 {
     // The first of the desktop's languages that the text table has; a desktop in French that
@@ -126,6 +122,8 @@ QString Desktopsprache()
     }
     return QStringLiteral("ENG");
 }
+
+} // namespace
 
 void Texte_Waehlen(const QString &Sprache)
 {
@@ -186,32 +184,6 @@ bool Programm_Start()
     Texte_Waehlen(Startwerte.Sprache);
     platform::ToolkitTexts::follow(Werkzeugsprache(Startwerte.Sprache));
     return true;
-}
-
-int Programm_Ausfuehren(int argc, char *argv[],
-                        const std::function<void(TF_RazaZAZ &)> &vorDemZeigen)
-{
-    // The title of the running program and of its message boxes. Not the
-    // display name: Qt would append that to every window caption.
-    QCoreApplication::setApplicationName(QStringLiteral("BMI"));
-    // Lets Wayland compositors match the window to its menu entry and icon.
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.bmi"));
-    // Layouts are designed at 96 dpi; Qt scales them to the screen's density
-    // without rounding the factor to whole numbers.
-    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
-        Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
-
-    platform::Application app(argc, argv);
-    QApplication::setWindowIcon(platform::windowIcon());
-
-    if (!Programm_Start())
-        return platform::Application::finish(0);
-
-    TF_RazaZAZ F_RazaZAZ;
-    if (vorDemZeigen)
-        vorDemZeigen(F_RazaZAZ);
-    F_RazaZAZ.show();
-    return platform::Application::finish(app.exec());
 }
 
 void Signalton(quint16 Frequenz, qint32 Dauer)

@@ -3,8 +3,6 @@
 #include <QString>
 #include <QtGlobal>
 
-#include <functional>
-
 // The interface texts in the chosen language, one entry per role. Filled once
 // during start-up, before any window exists, and only read afterwards.
 struct TTexte {
@@ -72,20 +70,9 @@ extern TStartwerte Startwerte;
 // on a first start; a file that cannot be read is left as it is and counts as one without.
 TStartwerte Einstellungen_Fortschreiben(platform::IniFile &Datei, const QSize &Bildschirm);
 
-// "DEU" when the desktop shows its texts in German, "ENG" otherwise.
-QString Desktopsprache();
-
 // Checks the screen, carries bmi.ini forward and chooses the texts. False
 // only when the screen is too small; the program must then end.
 bool Programm_Start();
-
-class TF_RazaZAZ;
-
-// The program from its start to its end: the application, start-up, then the main window until
-// it closes; the exit code. VOR_DEM_ZEIGEN, when given, gets the main window just before it is
-// first shown, which a refused start never reaches; the benchmark measures from there.
-int Programm_Ausfuehren(int argc, char *argv[],
-                        const std::function<void(TF_RazaZAZ &)> &vorDemZeigen = {});
 
 // Sounds Frequenz hertz for Dauer milliseconds; windows keep painting.
 void Signalton(quint16 Frequenz, qint32 Dauer);

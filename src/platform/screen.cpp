@@ -161,8 +161,10 @@ QSize Screen::primarySize(const QSize &needed)
         return {};
 #ifdef BMI_WAYLAND
     // Qt on Wayland counts the screens in logical pixels; the compositor tells the physical ones.
-    if (const std::optional<QSize> physical = wayland::countedSize(wayland::outputs(), needed))
-        return *physical;
+    if (onWayland()) {
+        if (const std::optional<QSize> physical = wayland::countedSize(wayland::outputs(), needed))
+            return *physical;
+    }
 #else
     Q_UNUSED(needed)
 #endif

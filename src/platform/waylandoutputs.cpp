@@ -1,7 +1,5 @@
 #include "platform/waylandoutputs.h"
 
-#include "platform/screen.h"
-
 #include <QGuiApplication>
 #include <qpa/qplatformnativeinterface.h>
 
@@ -157,8 +155,6 @@ const wl_registry_listener registryListener = {onGlobal, onGlobalRemove};
 
 wl_display *qtDisplay()
 {
-    if (!Screen::onWayland())
-        return nullptr;
     QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
     if (!native)
         return nullptr;

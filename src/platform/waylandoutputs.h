@@ -25,7 +25,8 @@ QSize shownSize(const Output &output);
 std::optional<QSize> countedSize(const std::vector<Output> &outputs, const QSize &needed);
 
 // Asks the compositor Qt is connected to for its outputs, on an event queue of our own so that
-// Qt's own handling of the display is left alone. Empty when Qt runs on another platform.
+// Qt's own handling of the display is left alone. For a caller that knows Qt runs on Wayland;
+// elsewhere Qt hands out no Wayland display and the answer is empty.
 std::vector<Output> outputs();
 
 } // namespace platform::wayland

@@ -272,7 +272,7 @@ open_setup() {
     fi
 }
 
-# What the setup's windows show, one text a line (see tests/windowtexts.cpp).
+# What the setup's windows show, one text a line (see tests/install/windowtexts.cpp).
 setup_texts() { "$RUN" "$WINDOW_TEXTS" "$SETUP_TITLE" 2>/dev/null | tr -d '\r'; }
 shows() { setup_texts | grep -Fxq -- "$1"; }
 

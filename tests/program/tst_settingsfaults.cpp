@@ -367,7 +367,6 @@ void TestSettingsFaults::startQuietly(const QList<int> &window, const QString &t
     }
     QVERIFY(started);
 
-    platform::IniFile::setBeforeSaveHook(nullptr);
     if (m_replaced)
         QVERIFY2(*m_replaced, "start-up never wrote FensterHoehe, before which the file changes");
     QCOMPARE(m_log, Protokoll{});

@@ -1,4 +1,5 @@
 #include "platform/waylandoutputs.h"
+#include "platformhelpers.h"
 
 #include <QTest>
 
@@ -15,7 +16,7 @@ using Outputs = std::vector<Output>;
 Q_DECLARE_METATYPE(Outputs)
 Q_DECLARE_METATYPE(std::optional<QSize>)
 
-class TestWaylandOutputs : public QObject {
+class TestWaylandOutputs : public TestFixture {
     Q_OBJECT
 
 private slots:
@@ -73,5 +74,5 @@ void TestWaylandOutputs::theOutputThatCounts()
     QCOMPARE(countedSize(outputs, QSize(900, 500)), counted);
 }
 
-QTEST_GUILESS_MAIN(TestWaylandOutputs)
+BMI_TEST_MAIN(TestWaylandOutputs)
 #include "tst_waylandoutputs.moc"

@@ -4,6 +4,7 @@
 #include "platform/screen.h"
 #include "platform/separators.h"
 #include "platform/shutdownflag.h"
+#include "platform/windowicon.h"
 #include "testhelpers.h"
 #include "u_bmi.h"
 #include "u_start.h"
@@ -36,6 +37,12 @@ class TestHauptfenster : public ProgramFixture {
     Q_OBJECT
 
 protected:
+    // The captions' rows choose their language themselves, an unknown one among them.
+    Textwahl texte() const override
+    {
+        return qstrcmp(QTest::currentTestFunction(), "beschriftungen") == 0 ? Textwahl::OhneTexte
+                                                                            : Textwahl::Deutsch;
+    }
     void prepare() override;
     void tidyUp() override;
 
@@ -67,6 +74,7 @@ private slots:
     void eingabenWartenAufTon();
     void zugaenglichkeit();
     void fensterIstRahmen();
+    void fenstersymbol();
     void kontrastmass_data();
     void kontrastmass();
     void dunklesFarbschema_data();
@@ -169,7 +177,6 @@ void TestHauptfenster::beschriftungen()
 {
     QFETCH(QString, sprache);
     QFETCH(QStringList, texte);
-    Texte = TTexte{};
     Texte_Waehlen(sprache);
     m_fenster.show();
 
@@ -301,7 +308,7 @@ void TestHauptfenster::umwandlungsfehlerLaesstWerteStehen()
                        u"Programm behält alles, wie es war.\nDrücke Abbrechen, um das Programm "
                        u"sofort zu beenden."_s});
     QCOMPARE(Alter, 30);
-    QVERIFY(!Fehler_Alter);
+    QVERIFY(!Eingabefehler());
     QCOMPARE(m_fenster.child<QLabel>("Lbl_BMI")->text(), QStringLiteral("24,7"));
     QVERIFY(m_fenster.window()->isVisible());
 
@@ -652,6 +659,14 @@ void TestHauptfenster::fensterIstRahmen()
     QVERIFY(fenster);
     QCOMPARE(fenster->role(), QAccessible::Window);
     QCOMPARE(fenster->text(QAccessible::Name), u"Raza ZAZ"_s);
+}
+
+// The icon the start sequence gives the windows, from the pixels the program carries: all four
+// sizes, so that a title bar and a task bar each find theirs.
+void TestHauptfenster::fenstersymbol()
+{
+    QCOMPARE(platform::windowIcon().availableSizes(),
+             (QList<QSize>{{16, 16}, {32, 32}, {48, 48}, {64, 64}}));
 }
 
 void TestHauptfenster::dunklesFarbschema_data()

@@ -13,6 +13,14 @@ using namespace Qt::StringLiterals;
 class TestHilfe : public ProgramFixture {
     Q_OBJECT
 
+protected:
+    // The texts' rows choose their language themselves, an unknown one among them.
+    Textwahl texte() const override
+    {
+        return qstrcmp(QTest::currentTestFunction(), "texte") == 0 ? Textwahl::OhneTexte
+                                                                   : Textwahl::Deutsch;
+    }
+
 private slots:
     void texte_data();
     void texte();
@@ -43,7 +51,6 @@ void TestHilfe::texte()
     QFETCH(QString, sprache);
     QFETCH(QString, info);
     QFETCH(QString, zurueck);
-    Texte = TTexte{};
     Texte_Waehlen(sprache);
 
     TF_Hilfe hilfe;
