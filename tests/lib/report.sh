@@ -31,6 +31,9 @@ missing_tool() {
     return 1
 }
 
+# Succeeds when "$@" fails: a check that something is not so.
+not() { ! "$@"; }
+
 # Each case counts its failed checks; the run counts passed and failed cases.
 PASSED=0
 FAILED=0

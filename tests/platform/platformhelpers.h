@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -57,6 +58,41 @@ private:
     QString m_before;
     QTemporaryDir m_folder;
     bool m_ready;
+};
+
+// Environment variables as a test sets them, for the rest of the test; the old ones come back
+// when it ends. Each setting is "NAME=value", or "NAME" alone to unset the variable.
+class ScopedEnvironment {
+public:
+    explicit ScopedEnvironment(const QStringList &settings)
+    {
+        for (const QString &setting : settings) {
+            const qsizetype equals = setting.indexOf(u'=');
+            const QByteArray name = setting.left(equals).toUtf8();
+            m_before << std::pair(name, qEnvironmentVariableIsSet(name.constData())
+                                            ? std::optional(qgetenv(name.constData()))
+                                            : std::nullopt);
+            if (equals < 0)
+                qunsetenv(name.constData());
+            else
+                qputenv(name.constData(), setting.mid(equals + 1).toUtf8());
+        }
+    }
+    ~ScopedEnvironment()
+    {
+        // Backwards, so that a name set twice gets its first value back.
+        for (auto it = m_before.crbegin(); it != m_before.crend(); ++it) {
+            if (it->second)
+                qputenv(it->first.constData(), *it->second);
+            else
+                qunsetenv(it->first.constData());
+        }
+    }
+    ScopedEnvironment(const ScopedEnvironment &) = delete;
+    ScopedEnvironment &operator=(const ScopedEnvironment &) = delete;
+
+private:
+    QList<std::pair<QByteArray, std::optional<QByteArray>>> m_before;
 };
 
 // Stands in for the loudspeaker and writes each tone into the log.

@@ -14,8 +14,6 @@
 #include <QPushButton>
 #include <QSize>
 
-#include <optional>
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -43,38 +41,27 @@ QByteArray initAbschnitt(const char *fenster = "FensterHoehe=0\r\nFensterBreit=0
 // writes its language.
 const QByteArray Desktopsprachzeilen = "\r\n[Language]\r\nLanguage=ENG\r\n";
 
-// The locale variables as one row names them, for the rest of the test; the old ones come back
-// when it ends. An empty value unsets the variable.
-class Sprachumgebung {
+// The locale variables as one row names them (an empty value unsets one), for the rest of the
+// test.
+class Sprachumgebung : public ScopedEnvironment {
 public:
     explicit Sprachumgebung(const QStringList &werte)
+        : ScopedEnvironment(einstellungen(werte))
     {
-        for (qsizetype i = 0; i < Namen.size(); ++i) {
-            const char *name = Namen.at(i);
-            m_vorher << (qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name))
-                                                         : std::nullopt);
-            if (werte.at(i).isEmpty())
-                qunsetenv(name);
-            else
-                qputenv(name, werte.at(i).toUtf8());
-        }
     }
-    ~Sprachumgebung()
-    {
-        for (qsizetype i = 0; i < Namen.size(); ++i) {
-            if (m_vorher.at(i))
-                qputenv(Namen.at(i), *m_vorher.at(i));
-            else
-                qunsetenv(Namen.at(i));
-        }
-    }
-    Sprachumgebung(const Sprachumgebung &) = delete;
-    Sprachumgebung &operator=(const Sprachumgebung &) = delete;
 
     inline static const QList<const char *> Namen{"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
 
 private:
-    QList<std::optional<QByteArray>> m_vorher;
+    static QStringList einstellungen(const QStringList &werte)
+    {
+        QStringList ergebnis;
+        for (qsizetype i = 0; i < Namen.size(); ++i) {
+            const QString name = QLatin1String(Namen.at(i));
+            ergebnis << (werte.at(i).isEmpty() ? name : name + u'=' + werte.at(i));
+        }
+        return ergebnis;
+    }
 };
 
 } // namespace
