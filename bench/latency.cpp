@@ -76,12 +76,12 @@ class Listener {
 public:
     explicit Listener(const char *source)
     {
-        const pa_sample_spec spec{PA_SAMPLE_S16LE, rate, 1};
+        const pa_sample_spec format{PA_SAMPLE_S16LE, rate, 1};
         pa_buffer_attr attributes{};
         attributes.maxlength = uint32_t(-1);
         attributes.fragsize = rate / 1000 * 2;
         int error = 0;
-        m_in = pa_simple_new(nullptr, "bench_latency", PA_STREAM_RECORD, source, "listener", &spec,
+        m_in = pa_simple_new(nullptr, "bench_latency", PA_STREAM_RECORD, source, "listener", &format,
                              nullptr, &attributes, &error);
         if (!m_in)
             die(pa_strerror(error));
@@ -187,7 +187,7 @@ private:
 // Hands a 250 ms tone to the server as the program does, in one piece, and times the hand-over.
 double playReference()
 {
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, rate, 1};
+    const pa_sample_spec format{PA_SAMPLE_S16LE, rate, 1};
     std::vector<int16_t> wave(rate / 4);
     for (size_t i = 0; i < wave.size(); ++i)
         wave[i] = int16_t(16384 * std::sin(2 * M_PI * 1000 * double(i) / rate));
@@ -198,7 +198,7 @@ double playReference()
     attributes.minreq = uint32_t(-1);
     int error = 0;
     pa_simple *out = pa_simple_new(nullptr, "bench_latency", PA_STREAM_PLAYBACK, nullptr,
-                                   "reference", &spec, nullptr, &attributes, &error);
+                                   "reference", &format, nullptr, &attributes, &error);
     if (!out)
         die(pa_strerror(error));
     const double handed = now();

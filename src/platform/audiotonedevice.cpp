@@ -170,8 +170,8 @@ void AudioToneDevice::contextChanged(pa_context *context, void *device)
 
 void AudioToneDevice::openStream()
 {
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, sampleRate, 1};
-    m_stream = pa_stream_new(m_context, "tone", &spec, nullptr);
+    const pa_sample_spec format{PA_SAMPLE_S16LE, sampleRate, 1};
+    m_stream = pa_stream_new(m_context, "tone", &format, nullptr);
     if (!m_stream) {
         fallBack();
         return;
