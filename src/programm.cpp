@@ -1,6 +1,7 @@
 #include "programm.h"
 
 #include "platform/application.h"
+#include "platform/desktop.h"
 #include "platform/tonedevice.h"
 #include "platform/windowicon.h"
 #include "u_bmi.h"
@@ -9,6 +10,10 @@
 int Programm_Ausfuehren(int argc, char *argv[],
                         const std::function<void(TF_RazaZAZ &)> &vorDemZeigen)
 {
+    // Without a display Qt would abort with advice to reinstall the program.
+    if (!platform::Desktop::found(argc, argv))
+        return 1;
+
     // The title of the running program and of its message boxes. Not the
     // display name: Qt would append that to every window caption.
     QCoreApplication::setApplicationName(QStringLiteral("BMI"));
