@@ -64,6 +64,15 @@ on_exit cleanup
 
 case0_recording_is_faithful() { check_recording_faithful "$WORK/case0_recording_is_faithful"; }
 
+# Waits for the message box that refuses the height of 99 cm; BOX is it.
+refused_height_box() {
+    if ! BOX=$(wait_window "^$NOTICE_TITLE\$" 15); then
+        fail "no message box for the height of 99 cm"
+        return 1
+    fi
+    echo "  ok: the height of 99 cm is rejected with a message box"
+}
+
 case1_rejected_entry() {
     local dir="$WORK/case1_rejected_entry"
     open_on_screen "$dir" 1280x1024 || return
@@ -71,15 +80,10 @@ case1_rejected_entry() {
     enter_values '80,0' 99 30 m
     start_recording "$dir/recording.raw" || return
     calculate
-    local box
-    if ! box=$(wait_window "^$NOTICE_TITLE\$" 15); then
-        fail "no message box for the height of 99 cm"
-        return
-    fi
-    echo "  ok: the height of 99 cm is rejected with a message box"
+    refused_height_box || return
     # The box opens only after the tone has been stopped.
     stop_recording_after 500
-    check "the message box closes on Return" confirm_notice "$box"
+    check "the message box closes on Return" confirm_notice "$BOX"
     check "the rejection sounds one tone of $REJECT_HZ Hz for $TONE_MS ms" measured \
         --frequency $REJECT_HZ --duration-ms $TONE_MS --tolerance-ms $TOLERANCE_MS
 }
@@ -114,13 +118,8 @@ refusal_without_tone() {
     PULSE_SERVER=$server open_main "$dir" || return
     enter_values '80,0' 99 30 m
     calculate
-    local box
-    if ! box=$(wait_window "^$NOTICE_TITLE\$" 15); then
-        fail "no message box for the height of 99 cm"
-        return
-    fi
-    echo "  ok: the height of 99 cm is rejected with a message box"
-    check "the message box closes on Return" confirm_notice "$box"
+    refused_height_box || return
+    check "the message box closes on Return" confirm_notice "$BOX"
     check "the program goes on" app_alive
 }
 
