@@ -83,21 +83,38 @@ placed_over_main() {
 # ---------------------------------------------------------------------------------------------
 # What GNOME alone shows
 
-# The fixed-size main window cannot be maximised: mutter offers no maximise for it, and when
-# mutter maximises it all the same (as a key of the desktop would) it stays where and as large as
-# it was. The maximise button of the title bar Qt draws is not clicked here: under load the
-# click came before the program took the pointer, and nothing yet waits for that.
+# The fixed-size main window cannot be maximised: mutter offers no maximise for it; its
+# maximise button in the title bar Qt draws leaves it where and as large as it was, and so does
+# mutter maximising it all the same (as a key of the desktop would).
 case_no_maximise() {
     open_case case_no_maximise || return
     local before="${MAIN_FRAME[*]}" window="global.get_window_actors().map(a => a.meta_window).find(w => w.get_id() == $MAIN_ID)"
     check "mutter offers no maximise for the main window" gnome_says "$window.can_maximize()" false
-    local undone
+    local asked undone button_x=$((MAIN_FRAME[2] - MAXIMISE_BUTTON[0])) button_y=${MAXIMISE_BUTTON[1]}
+    asked=$(requests set_maximized)
+    undone=$(requests unset_maximized)
+    gnome_ask pointer $((MAIN_FRAME[0] + button_x)) $((MAIN_FRAME[1] + button_y))
+    # Mutter gives a surface the pointer on its next frame, after the motion: a click sent at
+    # once could come before it.
+    check "the pointer has reached the button in the program" poll 10 pointer_at "$button_x" "$button_y"
+    gnome_ask click
+    check "the maximise button asks mutter to maximise" poll 10 more_requests set_maximized "$asked"
+    check "the program asks to be back as it was" poll 10 more_requests unset_maximized "$undone"
+    check "and is, at $before" poll 10 stays_normal "$window" "$before"
     undone=$(requests unset_maximized)
     gnome_ask eval "$window.maximize(Meta.MaximizeFlags.BOTH)"
     check "maximised by mutter, the program asks to be back" poll 10 more_requests unset_maximized "$undone"
     check "and is, at $before" poll 10 stays_normal "$window" "$before"
     desktop_close "$MAIN_ID"
     expect_exit "closing the main window" 0
+}
+# Where Qt 6.4 draws the maximise button in its own title bar: this far from the frame's right
+# edge, in the middle of the 30-pixel bar.
+MAXIMISE_BUTTON=(40 15)
+# The program was last told of the pointer at X,Y of one of its surfaces.
+pointer_at() {
+    grep -E 'wl_pointer@[0-9]+\.(enter|motion)\(' "$PROTOCOL_LOG" | tail -n 1 |
+        grep -qE ", $1\.0+, $2\.0+\)\$"
 }
 # How often the program has sent xdg_toplevel's REQUEST; it has sent it more often than COUNT.
 requests() { grep -c -- "-> xdg_toplevel@[0-9]*\.$1()" "$PROTOCOL_LOG"; }
