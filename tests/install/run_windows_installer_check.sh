@@ -10,18 +10,23 @@
 # bmi.ini stays. Then the pages, driven by keys under openbox as a user clicks through them: a
 # typed folder survives Back and Next, a registered installation elsewhere is announced before
 # anything is installed, and its Cancel goes back to the folder; the finish page starts the
-# program in the user's folder.
+# program in the user's folder. An all-users install runs in a second instance of the setup (the
+# elevated one on Windows), whose "Start BMI" has the first, the user's own, start the program.
+# The pages once more in German, as a German Windows shows them.
 #
-# Usage: run_windows_installer_check.sh BUILD-DIR
+# Usage: run_windows_installer_check.sh BUILD-DIR [GERMAN-LOCALES]
+# GERMAN-LOCALES is a folder with the de_DE.UTF-8 locale (LOCPATH), for Wine's German display;
+# without it the German pages are not checked.
 # Needs wine, makensis (nsis), xvfb-run and Xvfb (xvfb), xdotool, xwininfo and xprop (x11-utils)
 # and openbox. INSTALL_KEEP=1 keeps the work folder; it is also kept when a check fails.
 set -uo pipefail
 
-if [[ $# -ne 1 ]]; then
-    echo "usage: $0 BUILD-DIR" >&2
+if [[ $# -lt 1 || $# -gt 2 ]]; then
+    echo "usage: $0 BUILD-DIR [GERMAN-LOCALES]" >&2
     exit 2
 fi
 BUILD=$(realpath -- "$1")
+GERMAN_LOCALES=${2:-}
 HERE=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../lib/xsession.sh
 source "$HERE/../lib/xsession.sh"
@@ -88,8 +93,10 @@ uninstall_in_place() {
     return "$status"
 }
 # The uninstaller as the user starts it.
-uninstall() {
-    "$RUN" "$(windows_path "$1")\\uninstall.exe" /S "/$2" >>"$WORK/setup.log" 2>&1
+uninstall() { uninstall_from "$(windows_path "$1")" "$2"; }
+# The same for Windows folder PATH, the name the installation is registered under.
+uninstall_from() {
+    "$RUN" "$1\\uninstall.exe" /S "/$2" >>"$WORK/setup.log" 2>&1
     wine_wait
 }
 
@@ -101,7 +108,9 @@ emptied() { [[ -z $(installed_files "$1") ]]; }
 contents() { (cd "$1" && find . -type f -exec md5sum {} + | sort -k 2); }
 
 registry() { "$RUN" reg query "$1\\$KEY" /v InstallLocation 2>/dev/null | tr -d '\r'; }
-registered_at() { registry "$1" | grep -qi "REG_SZ *$(windows_path "$2" | sed 's/\\/\\\\/g')\$"; }
+# The uninstall entry of HIVE names Windows folder PATH, or folder DIR of this machine.
+registered_as() { registry "$1" | grep -qi "REG_SZ *${2//\\/\\\\}\$"; }
+registered_at() { registered_as "$1" "$(windows_path "$2")"; }
 # The size the uninstall entry of HIVE gives, in KiB, as a decimal number.
 estimated_size() {
     local value
@@ -247,7 +256,10 @@ case7_uninstall() {
 
 SETUP_PID=
 SETUP_WINDOW=
-SETUP_TITLE='BMI Setup'
+ENGLISH_TITLE='BMI Setup'
+SETUP_TITLE=$ENGLISH_TITLE
+# The display's language for the setups opened next: the variables Wine reads it from.
+DISPLAY_LANGUAGE=()
 
 # Ends the setup and what it started, and the screen.
 stop_case() {
@@ -256,6 +268,8 @@ stop_case() {
     SETUP_PID=
     stop_wm
     stop_xvfb
+    SETUP_TITLE=$ENGLISH_TITLE
+    DISPLAY_LANGUAGE=()
 }
 
 # Starts the setup without /S in a Wine session of its own on a fresh screen; SETUP_WINDOW is
@@ -264,7 +278,8 @@ stop_case() {
 open_setup() {
     start_xvfb 1280x1024 || return 1
     HOME=$WORK/home start_wm || { fail "openbox did not come up"; return 1; }
-    BMI_WINE_NEW_SESSION=1 QT_QPA_PLATFORM=windows "$RUN" "$SETUP" >>"$WORK/setup.log" 2>&1 &
+    env "${DISPLAY_LANGUAGE[@]}" BMI_WINE_NEW_SESSION=1 QT_QPA_PLATFORM=windows \
+        "$RUN" "$SETUP" >>"$WORK/setup.log" 2>&1 &
     SETUP_PID=$!
     if ! SETUP_WINDOW=$(poll 60 find_window "^$SETUP_TITLE"); then
         fail "the setup's window did not appear"
@@ -281,10 +296,11 @@ notice_window() { find_window "^$SETUP_TITLE" "$SETUP_WINDOW"; }
 
 # Runs the page steps of table STEPS, one a row: "WINDOW|TEXT|KEYS". Waits until the setup
 # (or, for WINDOW "notice", a message box of it) shows the line TEXT, then presses KEYS in that
-# window: xdotool key names, or "type:" and a text that replaces the field's content.
+# window: xdotool key names, one after the other, or "type:" and a text that replaces the field's
+# content.
 run_steps() {
     local -n table=$1
-    local row window text keys id
+    local row window text keys id presses
     for row in "${table[@]}"; do
         IFS='|' read -r window text keys <<<"$row"
         if ! poll 60 shows "$text"; then
@@ -295,11 +311,19 @@ run_steps() {
         if [[ $window == notice ]]; then
             id=$(notice_window) || { fail "no message box shows \"$text\""; return 1; }
         else
+            # A second instance of the setup shows its pages once the first has hidden its own.
+            if window_gone "$SETUP_WINDOW"; then
+                SETUP_WINDOW=$(find_window "^$SETUP_TITLE") ||
+                    { fail "no window of the setup shows \"$text\""; return 1; }
+            fi
             id=$SETUP_WINDOW
         fi
         case $keys in
         type:*) keys_to "$id" Home shift+End && xdo type --delay 20 "${keys#type:}" ;;
-        *) keys_to "$id" "$keys" ;;
+        *)
+            read -ra presses <<<"$keys"
+            keys_to "$id" "${presses[@]}"
+            ;;
         esac || return 1
         if [[ $window == notice ]] && ! poll 10 window_gone "$id"; then
             fail "the message box stayed after $keys"
@@ -368,10 +392,102 @@ case9_registered_installation_announced() {
     check "and leaves the registered installation" complete "$A"
     check "and goes back to the folder page" shows "edit: $new"
     run_steps confirmed || return
+    replaced "$A" "$B"
+}
+# The setup has ended with 0, its installation in folder NEW in the place of the one registered
+# in folder OLD. Usage: replaced OLD NEW
+replaced() {
     expect_setup_exit 0
-    check "the new folder is complete" complete "$B"
-    check "the registered installation was removed" emptied "$A"
-    check "registration names the new folder" registered_at HKCU "$B"
+    check "the new folder is complete" complete "$2"
+    check "the registered installation was removed" emptied "$1"
+    check "registration names the new folder" registered_at HKCU "$2"
+}
+
+# The Windows processes of the setup's session: "NAME PARENT-ID ID", one a line.
+processes() {
+    "$RUN" wmic process get Name,ParentProcessId,ProcessId 2>/dev/null | iconv -f UTF-16 -t UTF-8 |
+        tr -d '\r' | awk 'NR > 1 && NF == 3'
+}
+setup_processes() { processes | grep -F "$(basename "$SETUP") "; }
+setup_instances() { [[ $(setup_processes | wc -l) == "$1" ]]; }
+program_process() { processes | grep '^bmi\.exe '; }
+
+# The all-users install: on Windows the second instance runs elevated, as the administrator,
+# perhaps another account; Wine runs every program as one user with an administrator's rights,
+# so here it shows which instance starts the program and where, not the elevation.
+case10_all_users_start_as_the_user() {
+    local folder="$BMI_WINEPREFIX/drive_c/Program Files/BMI" first second
+    # shellcheck disable=SC2034 # read by run_steps
+    local -a choose=(
+        "setup|I &Agree|Return"
+        "setup|[x] Only for me|Tab Tab Down"
+        "setup|[x] Anyone who uses this computer (needs administrator rights)|Return"
+    )
+    # shellcheck disable=SC2034
+    local -a install=(
+        "setup|&Install|alt+b"
+        "setup|&Install|Return"
+        "setup|[x] &Start BMI|Return"
+    )
+    rm -f "$WINE_PROFILE/bmi.ini"
+    open_setup || return
+    if ! poll 60 setup_instances 1; then
+        fail "not one setup process: $(setup_processes | tr '\n' ';')"
+        return
+    fi
+    first=$(setup_processes | awk '{ print $3 }')
+    run_steps choose || return
+    if ! poll 60 setup_instances 2; then
+        fail "no second setup process: $(setup_processes | tr '\n' ';')"
+        return
+    fi
+    second=$(setup_processes | awk -v first="$first" '$3 != first { print $2 " " $3 }')
+    check "the first instance started the second (parent ${second% *})" test "${second% *}" = "$first"
+    run_steps install || return
+    expect_setup_exit 0
+    check "installed for all users, in the folder proposed for them" complete "$folder"
+    check "registered for all users" registered_as HKLM 'C:\Program Files\BMI'
+    check "Start BMI started the program in the user's folder" poll 60 test -s "$WINE_PROFILE/bmi.ini"
+    local program
+    program=$(program_process)
+    check "the first instance, the user's own, started it (parent ${program:+$(awk '{ print $2 }' <<<"$program")}, first $first)" \
+        test "$(awk '{ print $2 }' <<<"$program")" = "$first"
+    stop_program
+    uninstall_from 'C:\Program Files\BMI' AllUsers
+    check "the all-users installation is removed again" unregistered HKLM
+    check "with its files" emptied "$folder"
+}
+
+# The pages as a German Windows shows them: its own texts and the setup's, with the notice of
+# the installation registered elsewhere (which case 9 left in B).
+case11_german_pages() {
+    if [[ -z $GERMAN_LOCALES ]]; then
+        note "not checked: no German locale given"
+        return
+    fi
+    local old new
+    old=$(windows_path "$B")
+    new=$(windows_path "$C")
+    # shellcheck disable=SC2034 # read by run_steps
+    local -a steps=(
+        "setup|&Annehmen|Return"
+        "setup|[ ] Alle Benutzer dieses Computers (erfordert Administratorrechte)|Return"
+        "setup|&Installieren|type:$new"
+        "setup|edit: $new|Return"
+        "notice|BMI ist bereits in $old installiert.|Escape"
+        "setup|edit: $new|Return"
+        "notice|BMI ist bereits in $old installiert.|Return"
+        "setup|[x] BMI &starten|Return"
+    )
+    rm -f "$WINE_PROFILE/bmi.ini"
+    SETUP_TITLE='Installation von BMI'
+    DISPLAY_LANGUAGE=(-u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG=de_DE.UTF-8 LOCPATH="$GERMAN_LOCALES")
+    open_setup || return
+    run_steps steps || return
+    replaced "$B" "$C"
+    check "BMI starten started the program in the user's folder" poll 60 test -s "$WINE_PROFILE/bmi.ini"
+    SETUP_TITLE=$ENGLISH_TITLE
+    DISPLAY_LANGUAGE=()
 }
 
 run_case case1_per_user_install
@@ -383,4 +499,6 @@ run_case case6_uninstall_own_folder_only
 run_case case7_uninstall
 run_case case8_pages_keep_the_typed_folder
 run_case case9_registered_installation_announced
+run_case case10_all_users_start_as_the_user
+run_case case11_german_pages
 summary
