@@ -8,7 +8,6 @@
 #include "firstpaint.h"
 #include "measure.h"
 
-#include "platform/messagedialog.h"
 #include "platform/tonedevice.h"
 #include "programm.h"
 #include "u_bmi.h"
@@ -57,9 +56,6 @@ Afterwards afterFirstPaint(int argc, char *argv[])
         return [](QWidget *) {
             SilentTone silent;
             platform::ToneDevice::setCurrent(&silent);
-            // The message box's first build, which the first tone starts, is not the wait's.
-            platform::MessageDialog::prepareSoon();
-            QCoreApplication::processEvents();
             measure("tone_fake", [] { Signalton(ToneFrequency, ToneDuration); });
             platform::ToneDevice::setCurrent(nullptr);
         };

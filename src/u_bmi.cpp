@@ -235,6 +235,8 @@ void TF_RazaZAZ::MaE_GewichtExit()
 void TF_RazaZAZ::Eingabe_Ablehnen(bool &Fehler, const QString &Meldungstext)
 {
     Fehler = true;
+    // Built while the tone sounds, the box appears as it ends.
+    platform::MessageDialog::prepare(Meldungstext, this);
     Signalton(FehlerFrequenz, FehlerDauer);
     platform::MessageDialog::show(Meldungstext, this);
 }

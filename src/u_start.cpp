@@ -193,8 +193,6 @@ void Signalton(quint16 Frequenz, qint32 Dauer)
         return;
     platform::ToneDevice &ton = platform::ToneDevice::current();
     ton.start(Frequenz, Dauer);
-    // The message box that follows a tone then appears at its end, the first one too.
-    platform::MessageDialog::prepareSoon();
     Warten(Dauer);
     ton.stop();
 }
@@ -230,18 +228,21 @@ void Warten(qint32 Dauer)
 
 void Meldung(bool MitTon, const QString &Zeile1, const QString &Zeile2, const QString &Zeile3)
 {
-    if (MitTon)
-        Signalton(HinweisFrequenz, HinweisDauer);
-
     const QChar CR(13);
     QString text;
     if (!Zeile3.isEmpty())
         text = Zeile1 + CR + Zeile2 + CR + Zeile3;
     else if (!Zeile2.isEmpty())
         text = Zeile1 + CR + Zeile2;
-    else if (!Zeile1.isEmpty())
-        text = Zeile1;
     else
-        return;
-    platform::MessageDialog::show(text);
+        text = Zeile1;
+
+    if (MitTon) {
+        // Built while the tone sounds, the box appears as it ends.
+        if (!text.isEmpty())
+            platform::MessageDialog::prepare(text);
+        Signalton(HinweisFrequenz, HinweisDauer);
+    }
+    if (!text.isEmpty())
+        platform::MessageDialog::show(text);
 }

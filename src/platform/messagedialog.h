@@ -12,10 +12,11 @@ public:
     // one (no window yet), on the primary screen.
     static void show(const QString &text, QWidget *over = nullptr);
 
-    // Builds and draws a box once, unseen, as soon as the event loop runs (while a tone sounds):
-    // what the first box loads (the icon theme, the image plugins) is then at hand, and it
-    // appears as quickly as later ones. Once per process; later calls do nothing.
-    static void prepareSoon();
+    // Builds the box that show() with the same TEXT and OVER will put on screen, as soon as the
+    // event loop runs: while a tone sounds, so that the box appears as the tone ends. The box
+    // is laid out and drawn once unseen and has its window; the first one also loads the icon
+    // theme and the image plugins. A box prepared but not shown is dropped by the next call.
+    static void prepare(const QString &text, QWidget *over = nullptr);
 };
 
 } // namespace platform

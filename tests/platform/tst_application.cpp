@@ -4,7 +4,9 @@
 #include "platform/shutdownflag.h"
 #include "platformhelpers.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QPointer>
 
 using namespace Qt::StringLiterals;
 
@@ -33,6 +35,8 @@ class TestApplication : public TestFixture {
 private slots:
     void escapedErrorIsReportedAndTheProgramGoesOn();
     void messageDialogLooksAsPromised();
+    void preparedMessageDialogIsTheOneShown_data();
+    void preparedMessageDialogIsTheOneShown();
     void localeChangeReloadsSeparators();
     void quitRaisesShutdownFlag();
 };
@@ -94,6 +98,62 @@ void TestApplication::messageDialogLooksAsPromised()
     QCOMPARE(buttons, QMessageBox::Ok);
     QCOMPARE(modality, Qt::ApplicationModal);
     QCOMPARE(text, QStringLiteral("one\ntwo\nthree <b>four</b>"));
+}
+
+namespace {
+
+QList<QMessageBox *> messageDialogs()
+{
+    QList<QMessageBox *> boxes;
+    for (QWidget *widget : QApplication::allWidgets()) {
+        if (auto *box = qobject_cast<QMessageBox *>(widget);
+            box && box->objectName() == u"MessageDialog"_s)
+            boxes << box;
+    }
+    return boxes;
+}
+
+} // namespace
+
+void TestApplication::preparedMessageDialogIsTheOneShown_data()
+{
+    QTest::addColumn<QString>("preparedText");
+    QTest::addColumn<bool>("preparedOverTheWindow");
+    QTest::addColumn<bool>("reused");
+
+    QTest::newRow("the same text over the same window") << u"zu klein"_s << true << true;
+    QTest::newRow("another text") << u"zu groß"_s << true << false;
+    QTest::newRow("over no window") << u"zu klein"_s << false << false;
+}
+
+void TestApplication::preparedMessageDialogIsTheOneShown()
+{
+    QFETCH(QString, preparedText);
+    QFETCH(bool, preparedOverTheWindow);
+    QFETCH(bool, reused);
+    QWidget window;
+    platform::MessageDialog::prepare(preparedText, preparedOverTheWindow ? &window : nullptr);
+    // The event loop runs while the tone sounds.
+    QCoreApplication::processEvents();
+    const QList<QMessageBox *> built = messageDialogs();
+    QCOMPARE(built.size(), 1);
+    const QPointer<QMessageBox> prepared = built.first();
+    QVERIFY(prepared->isHidden());
+    QVERIFY(prepared->testAttribute(Qt::WA_WState_Created));
+
+    bool wasPrepared = false;
+    QString text;
+    const auto answer = whenDialogReady([&](QWidget *dialog) {
+        wasPrepared = prepared && dialog == prepared.data();
+        text = qobject_cast<QMessageBox *>(dialog)->text();
+        QTest::keyClick(dialog, Qt::Key_Return);
+    });
+    platform::MessageDialog::show(u"zu klein"_s, &window);
+
+    QCOMPARE(text, u"zu klein"_s);
+    QCOMPARE(wasPrepared, reused);
+    // Neither box stays behind.
+    QVERIFY(messageDialogs().isEmpty());
 }
 
 void TestApplication::localeChangeReloadsSeparators()
