@@ -53,13 +53,15 @@ start_gnome() {
     GNOME_BUS_PID=$STARTED_BUS_PID
     export DBUS_SESSION_BUS_ADDRESS=$STARTED_BUS_ADDRESS
     # The pointer goes to the top left corner before each click, which must not open the
-    # overview; no screen lock or blanking in the middle of a run. No picture on the desktop:
+    # overview; no screen lock or blanking in the middle of a run; no key repeat, which turns a
+    # key held while the sender waits for a processor into several. No picture on the desktop:
     # gnome-shell 43 forks to start ibus-daemon while a thread of its loads the picture, and
     # when that thread holds a lock of GLib's type system at the fork, the child, which runs
     # JavaScript before exec, waits for the lock for ever, and the shell for the child.
     if ! gnome_settings org.gnome.desktop.interface enable-hot-corners false ||
         ! gnome_settings org.gnome.desktop.session idle-delay 0 ||
         ! gnome_settings org.gnome.desktop.background picture-options none ||
+        ! gnome_settings org.gnome.desktop.peripherals.keyboard repeat false ||
         ! gnome_settings org.gnome.mutter experimental-features "$features"; then
         echo "  GNOME's settings could not be written"
         return 1

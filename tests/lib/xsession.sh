@@ -34,8 +34,11 @@ start_xvfb() {
     local fdfile="$WORK/display.$size"
     : >"$fdfile"
     # -noreset: otherwise the server resets when the probe below disconnects, and the program
-    # can hit that moment and find no display. -br: an undrawn window shows as black.
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -dpi 96 -br -noreset -nolisten tcp "$@" \
+    # can hit that moment and find no display. -br: an undrawn window shows as black. -r: no
+    # auto-repeat; a key pressed and let go by xdotool is held as long as xdotool waits for a
+    # processor in between, on a loaded machine past the repeat delay, and then the server
+    # typed it again and again (seen: one Shift+Tab followed by five Tabs).
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -dpi 96 -br -noreset -nolisten tcp -r "$@" \
         3>"$fdfile" >"$WORK/xvfb.$size.log" 2>&1 &
     XVFB_PID=$!
     if ! poll "$START_LIMIT" display_ready "$fdfile"; then
