@@ -11,19 +11,24 @@ start_wayland_app() {
 
 # The program has taken the compositor's latest activation of one of its windows: it has
 # acknowledged the last configure that carried a state, the compositor has shown what it drew
-# after that (a frame callback asked for since has been answered), and the keyboard last entered
-# one of its windows rather than left it (GNOME sent the first window's keyboard a second after
-# its activation). Keys sent before would reach no window; and mutter moves a new window to the
-# place it chose only with the program's first picture after that configure.
+# after that (a frame callback was answered after the program's first commit since), and the
+# keyboard last entered one of its windows rather than left it (GNOME sent the first window's
+# keyboard a second after its activation). Keys sent before would reach no window; and mutter
+# moves a new window to the place it chose only with the program's first picture after that
+# configure. The callback may have been asked for before the acknowledgement: Qt asks for no
+# other while one is pending, and a dialog with nothing more to draw asks for none after it.
 took_activation() {
-    awk '/xdg_toplevel@[0-9]+\.configure\(-?[0-9]+, -?[0-9]+, array\[[1-9]/ { pending = 1 }
+    awk 'function callback(line) { sub(/.*wl_callback@/, "", line); sub(/[^0-9].*/, "", line); return line }
+         /-> wl_surface@[0-9]+\.frame\(new id wl_callback@/ { frame[callback($0)] = 1 }
+         /xdg_toplevel@[0-9]+\.configure\(-?[0-9]+, -?[0-9]+, array\[[1-9]/ { pending = 1 }
          pending && /-> xdg_surface@[0-9]+\.ack_configure/ {
-             pending = 0; acked = 1; callback = ""; shown = 0
+             pending = 0; acked = 1; committed = 0; shown = 0
          }
-         acked && callback == "" && match($0, /-> wl_surface@[0-9]+\.frame\(new id wl_callback@[0-9]+/) {
-             callback = substr($0, RSTART, RLENGTH); sub(/.*@/, "", callback)
+         acked && /-> wl_surface@[0-9]+\.commit\(/ { committed = 1 }
+         /^\[ *[0-9.]+\] wl_callback@[0-9]+\.done\(/ {
+             id = callback($0)
+             if (id in frame) { shown = shown || committed; delete frame[id] }
          }
-         callback != "" && index($0, "wl_callback@" callback ".done(") { shown = 1 }
          /wl_keyboard@[0-9]+\.enter\(/ { entered = 1 }
          /wl_keyboard@[0-9]+\.leave\(/ { entered = 0 }
          END { exit !(acked && !pending && shown && entered) }' "$PROTOCOL_LOG"
