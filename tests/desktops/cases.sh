@@ -50,7 +50,7 @@ dialog_gone() { ! desktop_window "^$1\$" "" 2>/dev/null || [[ $WIN_ID != "$2" ]]
 # area begins: the frame less what the desktop or Qt draws around the designed size, as wide
 # below as on either side.
 open_main_window() {
-    if ! wait_focused "^$MAIN_TITLE" 30; then
+    if ! wait_focused "^$MAIN_TITLE" "$START_LIMIT"; then
         fail "the main window did not appear with the keyboard$(why_not_there)"
         return 1
     fi
@@ -178,7 +178,7 @@ case_too_small() {
     cp "$dir/bmi.ini" "$dir/original.ini"
     desktop_screen 899x1080 || { fail "the desktop did not show 899x1080"; return; }
     start_program "$dir"
-    if wait_focused "^$NOTICE_TITLE\$" 30; then
+    if wait_focused "^$NOTICE_TITLE\$" "$START_LIMIT"; then
         echo "  ok: the notice appeared with the keyboard"
         desktop_keys -k Return
         expect_exit "Return on the notice" 0

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Runs the real program on desktops as users have them: once under a real window manager
-# (openbox), which frames the windows and lists them in its taskbar, and once on scaled desktops
-# (the scale in the X resources, as desktops set it, and Qt's own factor). Keys only, as a user
-# who types at once and presses Return and Escape on buttons and dialogs.
+# Runs the real program on desktops as users have them: under a real window manager (openbox),
+# which frames the windows and lists them in its taskbar, and on scaled desktops (the scale in
+# the X resources, as desktops set it, and Qt's own factor). Keys only, as a user who types at
+# once and presses Return and Escape on buttons and dialogs. Under openbox it also runs the
+# cases every desktop runs (desktops/cases.sh), as their X11 driver.
 #
 # Usage: run_desktops.sh PATH/TO/bmi, or run_desktops.sh COMMAND [ARGUMENTS...].
 # Needs what run_e2e.sh needs, and openbox and xrdb (x11-xserver-utils).
@@ -16,6 +17,10 @@ HERE=$(cd -- "$(dirname -- "$0")" && pwd)
 source "$HERE/../lib/xsession.sh"
 # shellcheck source=../lib/mainwindow.sh
 source "$HERE/../lib/mainwindow.sh"
+# shellcheck source=../lib/runuser.sh
+source "$HERE/../lib/runuser.sh"
+# shellcheck source=../desktops/cases.sh
+source "$HERE/../desktops/cases.sh"
 
 XSESSION_TOOLS+=(openbox xrdb xrandr)
 XSESSION_PACKAGES+=', openbox, x11-xserver-utils'
@@ -133,8 +138,9 @@ open_help_by_keys() {
 # ---------------------------------------------------------------------------------------------
 # Cases
 
-# Under openbox on screen SIZE: both frames inside the screen, the main window in the taskbar,
-# the help window over it; typing at once and Return on every button.
+# Under openbox on screen SIZE: every frame inside the screen, the main window in the taskbar
+# and its dialogs over it without a button there; Escape closes the dialogs, a click enters a
+# box. The first use itself is one of the cases every desktop runs.
 under_window_manager() {
     local size=$1 dir="$WORK/case1_window_manager.$1"
     local width=${size%x*} height=${size#*x}
@@ -151,15 +157,8 @@ under_window_manager() {
     check "$size: main window is transient for no window" not_transient "$MAIN"
     check "$size: main window is not kept out of the taskbar" not_skipping_taskbar "$MAIN"
 
-    # Framing moved the client area; the result's colour is looked for where it is now.
-    locate_main || fail "$size: no geometry for the main window"
-    type_values_at_once 80 180 30 m
-    xdo key space
-    check "$size: typed at once, 80 kg, 180 cm, 30, m, Space: normal weight" \
-        poll 15 shows_normal_weight
-    check "$size: no message box" no_notice
-
-    # The focus stays on the calculate button.
+    # Values typed at once leave the focus on the calculate button; from there to about.
+    poll 10 focused_on "$MAIN" && type_values_at_once 80 180 30 m
     local help
     if ! help=$(open_help_by_keys $((TABS_TO_ABOUT - TABS_TO_CALCULATE))); then
         fail "$size: Return on the about button did not open the help window"
@@ -170,53 +169,30 @@ under_window_manager() {
     check "$size: help window is over the main window" transient_for "$help" "$MAIN"
     check "$size: help window has no taskbar button of its own" owned_on_windows "$help"
     check "$size: the help window has the keyboard" poll 10 focused_on "$help"
-    xdo key Return
-    check "$size: Return on the back button closes the help window" poll 10 window_gone "$help"
-    # The about button has the focus again.
-    if help=$(open_help_by_keys 0); then
-        check "$size: the help window has the keyboard again" poll 10 focused_on "$help"
-        xdo key Escape
-        check "$size: Escape closes the help window" poll 10 window_gone "$help"
-    else
-        fail "$size: Return on the about button did not open the help window again"
-    fi
+    xdo key Escape
+    check "$size: Escape closes the help window" poll 10 window_gone "$help"
 
-    # A height the check refuses: its message box, answered by Return and by Escape. The window
-    # manager gives the main window the keyboard back in its own time; keys typed before are lost.
+    # A height the check refuses, by a click into its box: the message box, answered by Escape.
+    # The window manager gives the main window the keyboard back in its own time; keys typed
+    # before are lost.
     check "$size: the main window has the keyboard after Escape" poll 10 focused_on "$MAIN"
+    locate_main || fail "$size: no geometry for the main window"
     click "$MAIN" "${HEIGHT_AT[@]}"
     xdo key ctrl+a
     xdo type --delay 30 99
-    local key box seen=""
-    for key in Return Escape; do
-        calculate
-        if ! box=$(wait_window "^$NOTICE_TITLE\$" 15 "$seen"); then
-            fail "$size: no message box for the refused height"
-            return
-        fi
-        seen+=" $box"
-        check "$size: the window manager gives the message box the keyboard" \
-            poll 10 focused_on "$box"
-        check "$size: the message box is over the main window" transient_for "$box" "$MAIN"
-        check "$size: the message box has no taskbar button of its own" owned_on_windows "$box"
-        xdo key "$key"
-        check "$size: $key closes the message box" poll 10 window_gone "$box"
-        check "$size: the main window asks for no attention" not_urgent "$MAIN"
-    done
-    # Erased, the weight is refused and then the empty height gets an error report; OK goes on.
-    click "$MAIN" "${CLEAR_AT[@]}"
     calculate
-    local report
-    if box=$(wait_window "^$NOTICE_TITLE\$" 15 "$seen") && poll 10 focused_on "$box" &&
-        xdo key Return && report=$(wait_window "^$NOTICE_TITLE\$" 15 "$seen $box"); then
-        check "$size: the error report has the keyboard" poll 10 focused_on "$report"
-        check "$size: the main window asks for no attention under the report" not_urgent "$MAIN"
-        xdo key Return
-        check "$size: OK closes the error report" poll 10 window_gone "$report"
-        check "$size: the main window asks for no attention after it" not_urgent "$MAIN"
-    else
-        fail "$size: no weight message and error report after Erase"
+    local box
+    if ! box=$(wait_window "^$NOTICE_TITLE\$" 15); then
+        fail "$size: no message box for the refused height$(why_not_there)"
+        return
     fi
+    check "$size: openbox framed the message box" poll 10 framed "$box"
+    check_frame_on_screen "$size: message box" "$box" "$width" "$height"
+    check "$size: the window manager gives the message box the keyboard" poll 10 focused_on "$box"
+    check "$size: the message box is over the main window" transient_for "$box" "$MAIN"
+    check "$size: the message box has no taskbar button of its own" owned_on_windows "$box"
+    xdo key Escape
+    check "$size: Escape closes the message box" poll 10 window_gone "$box"
     # The calculate button has the focus since its click.
     check "$size: the main window has the keyboard again" poll 10 focused_on "$MAIN"
     press_tab $((TABS_TO_QUIT - TABS_TO_CALCULATE))
@@ -451,6 +427,63 @@ case4_two_monitors() {
     fi
 }
 
+# ---------------------------------------------------------------------------------------------
+# The driver for the cases every desktop runs (cases.sh): openbox on a fresh X screen
+
+desktop_screen() {
+    stop_wm
+    stop_xvfb
+    start_xvfb "$1" && start_wm
+}
+start_program() { start_app "$1"; }
+# wtype's arguments through xdotool: text typed, -k KEY pressed, -M KEY held, -m KEY let go.
+desktop_keys() {
+    while (($#)); do
+        case $1 in
+        -k) xdo key "$2" ;;
+        -M) xdo keydown "$2" ;;
+        -m) xdo keyup "$2" ;;
+        *)
+            xdo type --delay 30 "$1"
+            shift
+            continue
+            ;;
+        esac
+        shift 2
+    done
+}
+desktop_window() {
+    local id x y w h
+    id=$(find_window "$1" "${2:-}") || return 1
+    read -r x y w h < <(window_geometry "$id" frame) || return 1
+    WIN_ID=$id WIN_X=$x WIN_Y=$y WIN_W=$w WIN_H=$h WIN_FOCUSED=False WIN_URGENT=True
+    ! focused_on "$id" || WIN_FOCUSED=True
+    ! not_urgent "$id" || WIN_URGENT=False
+}
+client_origin() { read -r MAIN_X MAIN_Y _ _ < <(window_geometry "$WIN_ID"); }
+desktop_shot() { shot "$1"; }
+desktop_close() { timeout "$X_TIMEOUT" python3 "$HERE/close_window.py" "$1"; }
+took_keyboard() { :; }
+child_of_main() { desktop_window "^$1\$" && transient_for "$WIN_ID" "$MAIN_ID"; }
+printed_nothing() { test ! -s "$1/app.log"; }
+# openbox centres a message box on its parent; the program puts the help window at its
+# designed place, which lies over the main window's: there openbox draws its frame, or under
+# Wine the frame Windows would have, less the invisible border.
+placed_over_main() {
+    SEEN="no window \"$1\""
+    desktop_window "^$1\$" || return 1
+    local id=$WIN_ID x y
+    if [[ $1 == "$HELP_TITLE" ]]; then
+        read -r x y _ _ < <(window_geometry "$id" frame) || return 1
+        SEEN="its frame at $x,$y, designed for ${HELP_PLACE[0]},${HELP_PLACE[1]}"
+        local dx=$((x - HELP_PLACE[0])) dy=$((y - HELP_PLACE[1]))
+        ((dx * dx <= INVISIBLE_BORDER * INVISIBLE_BORDER && dy == 0))
+        return
+    fi
+    SEEN="its frame's centre $(frame_centre "$id"), the main window's $(frame_centre "$MAIN_ID")"
+    centred_on "$id" "$MAIN_ID"
+}
+
 run_case case1_window_manager
 if [[ -n ${E2E_WINE:-} ]]; then
     # Wine takes its scale from its own registry, not from the X resources, and its monitors
@@ -461,5 +494,8 @@ else
 fi
 run_case case3_user_place_and_notices
 [[ -n ${E2E_WINE:-} ]] || run_case case4_two_monitors
+for name in "${SHARED_CASES[@]}"; do
+    run_case "$name"
+done
 
 summary
