@@ -124,6 +124,40 @@ stays_normal() { gnome_says "$1.get_maximized()" 0 && main_frame_is "$2"; }
 gnome_says() { gnome_ask eval "$1" && [[ ${ANSWER[0]} == "$2" ]]; }
 main_frame_is() { locate_main_window && [[ "${MAIN_FRAME[*]}" == "$1" ]]; }
 
+# The monitor scaled, fractionally too (which mutter offers with an experimental feature, set
+# before the shell starts): the program records the screen in physical pixels and opens with the
+# keyboard.
+case_scales() {
+    stop_gnome
+    SCREEN=
+    start_gnome 1920x1080 "['scale-monitor-framebuffer']" ||
+        abort_run "GNOME (gnome-shell) did not start with fractional scales (above)"
+    local wanted scale dir
+    for wanted in 1.5 1.75 2; do
+        dir="$WORK/case_scales.$wanted"
+        case_folder "$dir"
+        if ! gnome_ask scale "$wanted"; then
+            fail "mutter did not take the scale $wanted: ${ANSWER[*]}"
+            continue
+        fi
+        scale=${ANSWER[0]}
+        if ! poll 15 gnome_says "global.display.get_monitor_scale(0)" "$scale"; then
+            fail "the monitor did not come to the scale $scale"
+            continue
+        fi
+        start_program "$dir"
+        if open_main_window; then
+            check "at $scale: bmi.ini records 1920x1080" records_screen "$dir" 1920 1080
+            check "at $scale: the program printed no warning" printed_nothing "$dir"
+            desktop_close "$MAIN_ID"
+            expect_exit "at $scale: closing the main window" 0
+        fi
+        stop_app
+    done
+    # The cases after it start a shell of their own.
+    stop_gnome
+}
+
 # The compositor dies while the program runs: the program ends, and does not hang.
 case_compositor_dies() {
     open_case case_compositor_dies || return
@@ -137,7 +171,7 @@ case_compositor_dies() {
     stop_gnome
 }
 
-for name in "${SHARED_CASES[@]}" case_no_maximise case_compositor_dies; do
+for name in "${SHARED_CASES[@]}" case_no_maximise case_scales case_compositor_dies; do
     run_case "$name"
 done
 

@@ -14,6 +14,8 @@ holding a single ".". The first line of an answer is "ok" or "error: WHY".
                    ID of the window it is transient for or 0
   close ID         mutter closes window ID, as its close button would
   shot FILE        the stage saved to FILE as PNG
+  scale S          the monitor at the scale mutter offers for its mode nearest to S, for as long
+                   as the shell runs; answers with that scale
   eval JS          what gnome-shell's JavaScript JS gives, as one line of JSON
 
 Input goes through mutter's remote desktop interface, one session for the whole run: mutter
@@ -123,6 +125,22 @@ class Shell:
                   ".filter(w => w.get_id() == %d).forEach(w => w.delete(global.get_current_time()))"
                   % int(window))
 
+    def scale(self, wanted):
+        display = ("org.gnome.Mutter.DisplayConfig", "/org/gnome/Mutter/DisplayConfig",
+                   "org.gnome.Mutter.DisplayConfig")
+        serial, monitors, _, _ = self.call(
+            *display, "GetCurrentState", None,
+            "(ua((ssss)a(siiddada{sv})a{sv})a(iiduba(ssss)a{sv})a{sv})").unpack()
+        (connector, _, _, _), modes, _ = monitors[0]
+        mode = next(m for m in modes if m[6].get("is-current"))
+        scale = min(mode[5], key=lambda offered: abs(offered - wanted))
+        # Method 1: for this session of the shell only.
+        self.call(*display, "ApplyMonitorsConfig",
+                  GLib.Variant("(uua(iiduba(ssa{sv}))a{sv})",
+                               (serial, 1, [(0, 0, scale, 0, True, [(connector, mode[0], {})])],
+                                {})))
+        return scale
+
     def shot(self, file):
         ok, _ = self.call("org.gnome.Shell", "/org/gnome/Shell/Screenshot",
                           "org.gnome.Shell.Screenshot", "Screenshot",
@@ -154,6 +172,10 @@ def main():
                 shell.close(args[0])
             elif command == "shot":
                 shell.shot(args[0])
+            elif command == "scale":
+                scale = shell.scale(float(args[0]))
+                # As the shell's JavaScript writes a number: 2, not 2.0.
+                lines = [repr(int(scale) if scale.is_integer() else scale)]
             elif command == "eval":
                 lines = [shell.eval(line.split(None, 1)[1])]
             else:
