@@ -29,7 +29,11 @@ sway_ready() { [[ -S $XDG_RUNTIME_DIR/$WAYLAND_DISPLAY && -S $SWAYSOCK ]] && ali
 # Starts sway headless with one output; its X server (for XWayland) starts with the first client.
 start_sway() {
     local config="$WORK/sway.config"
-    printf '%s\n' 'xwayland enable' 'default_border normal' >"$config"
+    # No key repeat: a key that wtype presses and lets go is held while wtype waits for a
+    # processor, and a client repeats it on its own once that passes the repeat delay. wtype's
+    # keyboards take the setting only outside sway's keyboard group.
+    printf '%s\n' 'xwayland enable' 'default_border normal' 'seat * keyboard_grouping none' \
+        'input type:keyboard repeat_rate 0' >"$config"
     give_to_user "$config"
     WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
         "${AS_USER[@]}" sway --config "$config" >"$WORK/sway.log" 2>&1 &
