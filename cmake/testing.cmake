@@ -1,8 +1,9 @@
 # What every test program and fuzz replay runs with: no display, and under the
 # sanitizers any report fails it.
+set(BMI_ASAN_OPTIONS detect_leaks=1:abort_on_error=1)
 set(BMI_TEST_ENVIRONMENT
     QT_QPA_PLATFORM=offscreen
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+    ASAN_OPTIONS=${BMI_ASAN_OPTIONS}
     LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 )
