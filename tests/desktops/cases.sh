@@ -117,6 +117,21 @@ answer_dialog() {
     check "the main window has the keyboard again" wait_focused "^$MAIN_TITLE" 10
 }
 
+# For a desktop that centres a dialog on its parent: the window titled TITLE has its centre
+# within 20 pixels of the main window's, both measured where the desktop shows them now (under
+# load sway was seen to move the main window after it first had the keyboard); SEEN says where
+# they were.
+centred_over_main() {
+    SEEN="the desktop shows no window \"$1\""
+    desktop_window "^$1\$" || return 1
+    local x=$((WIN_X + WIN_W / 2)) y=$((WIN_Y + WIN_H / 2))
+    locate_main_window || return 1
+    local main_x=$((MAIN_FRAME[0] + MAIN_FRAME[2] / 2)) main_y=$((MAIN_FRAME[1] + MAIN_FRAME[3] / 2))
+    SEEN="its centre $x,$y, the main window's $main_x,$main_y"
+    local dx=$((x - main_x)) dy=$((y - main_y))
+    ((dx * dx <= 400 && dy * dy <= 400))
+}
+
 # ---------------------------------------------------------------------------------------------
 # Cases
 

@@ -23,48 +23,13 @@ source "$HERE/../lib/gnome.sh"
 source "$HERE/../lib/wlclient.sh"
 # shellcheck source=cases.sh
 source "$HERE/cases.sh"
+# shellcheck source=helper_driver.sh
+source "$HERE/helper_driver.sh"
 
-# shellcheck disable=SC2034 # read by take_app_and_tools
-TOOLS_REQUIRED=1
-begin_gnome_run gnome "$@"
-APP_CMD=("${AS_USER[@]}" "${APP_CMD[@]}")
-export QT_QPA_PLATFORM=wayland
-# The desktop's sound server, for the tones: a sink that plays nowhere.
-# shellcheck source=../lib/pulse.sh
-source "$HERE/../lib/pulse.sh"
-
-stop_case() { stop_app; }
-
-cleanup() {
-    stop_case
-    stop_gnome
-    stop_pulse
-    remove_run_user
-    remove_work "${GNOME_KEEP:-0}"
-}
-on_exit cleanup
-start_pulse sink_name=gnome || abort_run "PulseAudio did not start"
+begin_helper_desktop gnome "$@"
 
 # ---------------------------------------------------------------------------------------------
 # The driver
-
-SCREEN=
-desktop_screen() {
-    [[ $SCREEN == "$1" ]] && alive "$GNOME_PID" && return 0
-    stop_gnome
-    SCREEN=
-    start_gnome "$1" || abort_run "GNOME (gnome-shell) did not start with a screen of $1 (above)"
-    SCREEN=$1
-}
-start_program() { start_wayland_app "$1"; }
-took_keyboard() { poll 10 took_activation; }
-printed_nothing() { nothing_but_protocol "$1/app.log"; }
-child_of_main() { desktop_window "^$1\$" && [[ $WIN_PARENT == "$MAIN_ID" ]]; }
-first_use_ends() { check "the program never asked to activate one of its windows" never_asked_activation; }
-desktop_keys() { gnome_keys "$@"; }
-desktop_window() { gnome_window "$@"; }
-desktop_shot() { gnome_shot "$@"; }
-desktop_close() { gnome_close "$@"; }
 
 # Mutter puts a modal dialog centred across its parent and a third of the free height down;
 # anything else given a parent opens where a new window would.
@@ -93,16 +58,16 @@ case_no_maximise() {
     local asked undone button_x=$((MAIN_FRAME[2] - MAXIMISE_BUTTON[0])) button_y=${MAXIMISE_BUTTON[1]}
     asked=$(requests set_maximized)
     undone=$(requests unset_maximized)
-    gnome_ask pointer $((MAIN_FRAME[0] + button_x)) $((MAIN_FRAME[1] + button_y))
+    ask_helper pointer $((MAIN_FRAME[0] + button_x)) $((MAIN_FRAME[1] + button_y))
     # Mutter gives a surface the pointer on its next frame, after the motion: a click sent at
     # once could come before it.
     check "the pointer has reached the button in the program" poll 10 pointer_at "$button_x" "$button_y"
-    gnome_ask click
+    ask_helper click
     check "the maximise button asks mutter to maximise" poll 10 more_requests set_maximized "$asked"
     check "the program asks to be back as it was" poll 10 more_requests unset_maximized "$undone"
     check "and is, at $before" poll 10 stays_normal "$window" "$before"
     undone=$(requests unset_maximized)
-    gnome_ask eval "$window.maximize(Meta.MaximizeFlags.BOTH)"
+    ask_helper eval "$window.maximize(Meta.MaximizeFlags.BOTH)"
     check "maximised by mutter, the program asks to be back" poll 10 more_requests unset_maximized "$undone"
     check "and is, at $before" poll 10 stays_normal "$window" "$before"
     desktop_close "$MAIN_ID"
@@ -121,7 +86,7 @@ requests() { grep -c -- "-> xdg_toplevel@[0-9]*\.$1()" "$PROTOCOL_LOG"; }
 more_requests() { (($(requests "$1") > $2)); }
 # Mutter's window JS is not maximised and has its frame at "X Y W H".
 stays_normal() { gnome_says "$1.get_maximized()" 0 && main_frame_is "$2"; }
-gnome_says() { gnome_ask eval "$1" && [[ ${ANSWER[0]} == "$2" ]]; }
+gnome_says() { ask_helper eval "$1" && [[ ${ANSWER[0]} == "$2" ]]; }
 main_frame_is() { locate_main_window && [[ "${MAIN_FRAME[*]}" == "$1" ]]; }
 
 # The monitor scaled, fractionally too (which mutter offers with an experimental feature, set
@@ -136,7 +101,7 @@ case_scales() {
     for wanted in 1.5 1.75 2; do
         dir="$WORK/case_scales.$wanted"
         case_folder "$dir"
-        if ! gnome_ask scale "$wanted"; then
+        if ! ask_helper scale "$wanted"; then
             fail "mutter did not take the scale $wanted: ${ANSWER[*]}"
             continue
         fi
@@ -155,19 +120,6 @@ case_scales() {
         stop_app
     done
     # The cases after it start a shell of their own.
-    stop_gnome
-}
-
-# The compositor dies while the program runs: the program ends, and does not hang.
-case_compositor_dies() {
-    open_case case_compositor_dies || return
-    { kill -KILL "$GNOME_PID" && wait "$GNOME_PID"; } 2>/dev/null
-    SCREEN=
-    if wait_exit 15; then
-        echo "  ok: the program ended when gnome-shell died (exit status $APP_RC)"
-    else
-        fail "the program still runs 15 s after gnome-shell died"
-    fi
     stop_gnome
 }
 

@@ -1,19 +1,11 @@
 #!/usr/bin/python3
 """Speaks for a test script to a running gnome-shell over its session bus, for the whole run.
 
-Reads one request a line on its standard input and answers each with lines ending in a line
-holding a single ".". The first line of an answer is "ok" or "error: WHY".
+Reads one request a line on its standard input and answers as desktop_session.py says; besides
+the requests every helper takes (where X,Y are of the stage, and the pointer gets there from the
+top left corner in small steps):
 
   begin            the remote desktop session starts: the seat gets its keyboard and pointer
-  keys ARG...      keys as wtype takes them: TEXT typed, -k KEY pressed and released, -M KEY
-                   held down, -m KEY let go (KEY by its X name: Return, Tab, shift, ...)
-  pointer X Y      the pointer to X,Y of the stage (from the top left corner, in small steps)
-  click            the left button pressed and let go where the pointer is
-  windows          a line a window: ID X Y W H FOCUSED URGENT PARENT TITLE, where X Y W H is
-                   the frame mutter keeps, FOCUSED and URGENT are True or False, PARENT is the
-                   ID of the window it is transient for or 0
-  close ID         mutter closes window ID, as its close button would
-  shot FILE        the stage saved to FILE as PNG
   scale S          the monitor at the scale mutter offers for its mode nearest to S, for as long
                    as the shell runs; answers with that scale
   eval JS          what gnome-shell's JavaScript JS gives, as one line of JSON
@@ -23,9 +15,10 @@ ends a session when the bus connection that made it goes, so a session per comma
 """
 
 import json
-import sys
 
 from gi.repository import Gio, GLib
+
+import desktop_session
 
 KEYSYMS = {
     "Return": 0xFF0D, "Tab": 0xFF09, "Escape": 0xFF1B, "BackSpace": 0xFF08,
@@ -86,24 +79,14 @@ class Shell:
         self.remote("NotifyKeyboardKeysym", "(ub)", keysym, down)
 
     def keys(self, args):
-        i = 0
-        while i < len(args):
-            arg = args[i]
-            if arg in ("-k", "-M", "-m") and i + 1 < len(args):
-                name = args[i + 1]
-                if name not in KEYSYMS:
-                    raise RuntimeError("no key " + name)
-                if arg in ("-k", "-M"):
-                    self.keysym(KEYSYMS[name], True)
-                if arg in ("-k", "-m"):
-                    self.keysym(KEYSYMS[name], False)
-                i += 2
-                continue
-            for char in arg:
+        for name, down in desktop_session.wtype_keys(args):
+            if name in KEYSYMS:
+                self.keysym(KEYSYMS[name], down)
+            elif len(name) == 1:
                 # Latin-1 keysyms are the characters' own numbers; mutter adds the shift.
-                self.keysym(ord(char), True)
-                self.keysym(ord(char), False)
-            i += 1
+                self.keysym(ord(name), down)
+            else:
+                raise RuntimeError("no key " + name)
 
     def pointer(self, x, y):
         # Relative motion needs no screen cast; from the corner it reaches an absolute place.
@@ -151,40 +134,17 @@ class Shell:
 
 def main():
     shell = Shell()
-    for line in sys.stdin:
-        words = line.split()
-        if not words:
-            continue
-        command, args = words[0], words[1:]
-        try:
-            lines = []
-            if command == "begin":
-                shell.begin()
-            elif command == "keys":
-                shell.keys(args)
-            elif command == "pointer":
-                shell.pointer(int(args[0]), int(args[1]))
-            elif command == "click":
-                shell.click()
-            elif command == "windows":
-                lines = shell.windows()
-            elif command == "close":
-                shell.close(args[0])
-            elif command == "shot":
-                shell.shot(args[0])
-            elif command == "scale":
-                scale = shell.scale(float(args[0]))
-                # As the shell's JavaScript writes a number: 2, not 2.0.
-                lines = [repr(int(scale) if scale.is_integer() else scale)]
-            elif command == "eval":
-                lines = [shell.eval(line.split(None, 1)[1])]
-            else:
-                raise RuntimeError("no request " + command)
-            print("ok", *lines, sep="\n")
-        except (RuntimeError, GLib.Error, IndexError, ValueError) as error:
-            print("error:", str(error).replace("\n", " "))
-        print(".", flush=True)
 
+    def scale(args):
+        scale = shell.scale(float(args[0]))
+        # As the shell's JavaScript writes a number: 2, not 2.0.
+        return [repr(int(scale) if scale.is_integer() else scale)]
+
+    desktop_session.serve(shell, {
+        "begin": lambda args: shell.begin(),
+        "scale": scale,
+        "eval": lambda args: [shell.eval(args[0])],
+    }, whole=("eval",))
 
 if __name__ == "__main__":
     main()

@@ -87,19 +87,8 @@ printed_nothing() { nothing_but_protocol "$1/app.log"; }
 # compositor, and one asked for while a dialog is open would take it from the dialog.
 first_use_ends() { check "the program never asked to activate one of its windows" never_asked_activation; }
 
-# sway centres a dialog on its parent: the window titled TITLE has its centre within 20 pixels
-# of the main window's, both measured where sway shows them now; SEEN says where they were.
-placed_over_main() {
-    SEEN="sway shows no window \"$1\""
-    sway_window "^$1\$" || return 1
-    local x=$((WIN_X + WIN_W / 2)) y=$((WIN_Y + WIN_H / 2))
-    # Under load sway was seen to move the main window after it first had the keyboard.
-    locate_main_window || return 1
-    local main_x=$((MAIN_FRAME[0] + MAIN_FRAME[2] / 2)) main_y=$((MAIN_FRAME[1] + MAIN_FRAME[3] / 2))
-    SEEN="its centre $x,$y, the main window's $main_x,$main_y"
-    local dx=$((x - main_x)) dy=$((y - main_y))
-    ((dx * dx <= 400 && dy * dy <= 400))
-}
+# sway centres a dialog on its parent.
+placed_over_main() { centred_over_main "$1"; }
 
 # The refused height sounds one tone, recorded from the desktop's sound server; the message box
 # opens only after the tone has been stopped.
