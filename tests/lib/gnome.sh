@@ -33,7 +33,8 @@ begin_gnome_run() {
 gnome_settings() { as_user timeout 10 gsettings set "$@"; }
 
 # The shell has started up and answers: its startup animation is over.
-gnome_up() { alive "$GNOME_PID" && ask_helper eval 'Main.layoutManager._startingUp' && [[ ${ANSWER[0]} == false ]]; }
+gnome_alive() { alive "$GNOME_PID"; }
+gnome_up() { gnome_alive && ask_helper eval 'Main.layoutManager._startingUp' && [[ ${ANSWER[0]} == false ]]; }
 # The overview, where the shell starts, has gone.
 overview_hidden() { ask_helper eval 'Main.overview.visible || Main.overview.animationInProgress' && [[ ${ANSWER[0]} == false ]]; }
 
@@ -69,7 +70,7 @@ start_gnome() {
     export WAYLAND_DISPLAY=wayland-0
     start_helper gnome_session.py
     # Under load it took more than two minutes.
-    if ! poll 300 gnome_up; then
+    if ! poll_while 300 gnome_alive -- gnome_up; then
         echo "  gnome-shell did not start:"
         sed 's/^/    /' "$WORK/gnome-shell.log" "$WORK/gnome_session.py.log"
         return 1

@@ -38,7 +38,8 @@ begin_kwin_run() {
 # ---------------------------------------------------------------------------------------------
 # The desktop
 
-kwin_up() { [[ -S $XDG_RUNTIME_DIR/$WAYLAND_DISPLAY ]] && alive "$KWIN_PID" && kwin_on_bus; }
+kwin_alive() { alive "$KWIN_PID"; }
+kwin_up() { [[ -S $XDG_RUNTIME_DIR/$WAYLAND_DISPLAY ]] && kwin_alive && kwin_on_bus; }
 kwin_on_bus() {
     as_user timeout 10 dbus-send --session --print-reply --dest=org.freedesktop.DBus \
         /org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner string:org.kde.KWin 2>/dev/null |
@@ -61,7 +62,7 @@ start_kwin() {
         --width "${size%x*}" --height "${size#*x}" --socket "$WAYLAND_DISPLAY" \
         --no-lockscreen --no-global-shortcuts --no-kactivities >"$WORK/kwin.log" 2>&1 &
     KWIN_PID=$!
-    if ! poll "$START_LIMIT" kwin_up; then
+    if ! poll_while "$START_LIMIT" kwin_alive -- kwin_up; then
         echo "  KWin did not start:"
         show_log "$WORK/kwin.log"
         return 1

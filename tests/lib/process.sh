@@ -149,14 +149,24 @@ app_ended() { ! app_alive; }
 poll_app() {
     local timeout=$1
     shift
-    FOUND=0
-    poll "$timeout" found_or_ended "$@" && ((FOUND))
+    poll_while "$timeout" app_alive -- "$@"
 }
-found_or_ended() {
+
+# Polls for "$@" as poll does, giving up early when command CHECK fails (a process that has
+# ended). Usage: poll_while TIMEOUT CHECK -- COMMAND...
+poll_while() {
+    local timeout=$1 check=$2
+    shift 3
+    FOUND=0
+    poll "$timeout" found_or_over "$check" "$@" && ((FOUND))
+}
+found_or_over() {
+    local check=$1
+    shift
     if "$@"; then
         FOUND=1
     else
-        ! app_alive
+        ! "$check"
     fi
 }
 
