@@ -12,8 +12,8 @@
 #include <cstdlib>
 
 #ifdef Q_OS_WIN
-#include "platform/wavetonedevice.h"
-using NativeToneDevice = platform::WaveToneDevice;
+#include "platform/endpointtonedevice.h"
+using NativeToneDevice = platform::EndpointToneDevice;
 #else
 #include "platform/audiotonedevice.h"
 using NativeToneDevice = platform::AudioToneDevice;
