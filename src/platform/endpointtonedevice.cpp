@@ -2,6 +2,8 @@
 
 #include "platform/sinegenerator.h"
 
+#include <QTimer>
+
 #include <algorithm>
 #include <memory>
 
@@ -16,6 +18,8 @@ constexpr int sampleRate = 48000;
 constexpr int bytesPerSample = 2;
 // The stream's buffer durations count in units of 100 ns.
 constexpr REFERENCE_TIME unitsPerMs = 10000;
+// How much longer than the engine says a played-out stream is kept.
+constexpr qint64 playedOutMarginMs = 50;
 
 struct Release {
     void operator()(IUnknown *object) const { object->Release(); }
@@ -79,17 +83,45 @@ void EndpointToneDevice::start(quint16 frequencyHz, qint32 durationMs)
         m_comInitialized = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
     // A new tone replaces the one playing.
     close();
+    ++m_tone;
     if (!play(frequencyHz, durationMs))
         MessageBeep(MB_OK);
 }
 
 void EndpointToneDevice::stop()
 {
-    // Once its duration has passed, the tone has all of itself queued and ends by itself, also
-    // when the output plays it later than the clock says; stopping now would cut off its end.
-    // A tone stopped sooner is cut short.
-    if (m_stream && m_clock.elapsed() < m_durationMs)
+    if (!m_stream)
+        return;
+    // A tone stopped before its duration has passed is cut short.
+    if (m_clock.elapsed() < m_durationMs) {
         close();
+        return;
+    }
+    // Once its duration has passed, the tone has all of itself queued and ends by itself, also
+    // when the output plays it later than the clock says; closing now would cut off its end.
+    closeOncePlayedOut();
+}
+
+// A stream left open would stay in the desktop's list of programs playing sound while the
+// program runs on, and be taken down only as the process ends: Wine's PulseAudio driver can hang
+// the exit then, when its thread is killed in the middle of that.
+void EndpointToneDevice::closeOncePlayedOut()
+{
+    UINT32 queuedFrames = 0;
+    REFERENCE_TIME latency = 0;
+    if (FAILED(m_stream->GetCurrentPadding(&queuedFrames)) ||
+        FAILED(m_stream->GetStreamLatency(&latency))) {
+        close();
+        return;
+    }
+    const qint64 playedOutMs =
+        qint64(queuedFrames) * 1000 / sampleRate + latency / unitsPerMs + playedOutMarginMs;
+    if (!m_timers)
+        m_timers = std::make_unique<QObject>();
+    QTimer::singleShot(playedOutMs, m_timers.get(), [this, tone = m_tone] {
+        if (tone == m_tone)
+            close();
+    });
 }
 
 void EndpointToneDevice::close()

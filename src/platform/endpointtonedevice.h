@@ -3,6 +3,9 @@
 #include "platform/tonedevice.h"
 
 #include <QElapsedTimer>
+#include <QObject>
+
+#include <memory>
 
 #include <audioclient.h>
 
@@ -14,7 +17,8 @@ namespace platform {
 // of the audio library either, which on a busy machine comes back late and leaves a hole in the
 // tone (winmm's waveOut feeds its stream a tenth of a second at a time). stop() before the
 // duration has passed ends the tone sooner; after that, what the stream still holds plays out,
-// and the stream stays open until the next tone or the device's end. Where there is no output
+// and the stream is closed once it has (or by the next tone, or the device's end, if they come
+// first). Where there is no output
 // device, or it refuses the stream, the desktop's beep sounds once per start instead; nothing
 // here blocks or reports an error.
 //
@@ -32,12 +36,18 @@ public:
 
 private:
     bool play(quint16 frequencyHz, qint32 durationMs);
+    void closeOncePlayedOut();
     void close();
 
     // The stream of the last tone; released by close().
     IAudioClient *m_stream = nullptr;
     QElapsedTimer m_clock;
     qint32 m_durationMs = 0;
+    // Counts the tones, so that a timer closes only the stream it was set for.
+    quint64 m_tone = 0;
+    // Owns those timers, so that none fires after the device's end; made on the windows' thread,
+    // where the timers run (the device itself is made on another).
+    std::unique_ptr<QObject> m_timers;
     // Whether this thread's COM library was initialised here, to be released at the end.
     bool m_comInitialized = false;
 };
