@@ -174,8 +174,6 @@ struct Result {
     Written written;
     QString language;
     bool languageWritten = false;
-
-    friend bool operator==(const Result &, const Result &) = default;
 };
 
 // Start-up's step on the file: what it returns must be what the file now reads.
