@@ -18,9 +18,8 @@ namespace platform {
 // tone (winmm's waveOut feeds its stream a tenth of a second at a time). stop() before the
 // duration has passed ends the tone sooner; after that, what the stream still holds plays out,
 // and the stream is closed once it has (or by the next tone, or the device's end, if they come
-// first). Where there is no output
-// device, or it refuses the stream, the desktop's beep sounds once per start instead; nothing
-// here blocks or reports an error.
+// first). Where there is no output device, or it refuses the stream, the desktop's beep sounds
+// once per start instead; nothing here blocks or reports an error.
 //
 // start(), stop() and the destructor run on one thread, the one with the windows.
 class EndpointToneDevice : public ToneDevice {
