@@ -3,7 +3,7 @@
 # which frames the windows and lists them in its taskbar, and on scaled desktops (the scale in
 # the X resources, as desktops set it, and Qt's own factor). Keys only, as a user who types at
 # once and presses Return and Escape on buttons and dialogs. Under openbox it also runs the
-# cases every desktop runs (desktops/cases.sh), as their X11 driver.
+# cases every desktop runs (desktops/cases.sh), through the X11 driver.
 #
 # Usage: run_desktops.sh PATH/TO/bmi, or run_desktops.sh COMMAND [ARGUMENTS...].
 # Needs what run_e2e.sh needs, and openbox and xrdb (x11-xserver-utils).
@@ -21,6 +21,8 @@ source "$HERE/../lib/mainwindow.sh"
 source "$HERE/../lib/runuser.sh"
 # shellcheck source=../desktops/cases.sh
 source "$HERE/../desktops/cases.sh"
+# shellcheck source=../desktops/x11_driver.sh
+source "$HERE/../desktops/x11_driver.sh"
 
 XSESSION_TOOLS+=(openbox xrdb xrandr)
 XSESSION_PACKAGES+=', openbox, x11-xserver-utils'
@@ -41,9 +43,8 @@ cleanup() {
 }
 on_exit cleanup
 
-# The designed places of the windows' frames, in physical pixels.
+# The designed place of the main window's frame, in physical pixels.
 MAIN_PLACE=(1200 150)
-HELP_PLACE=(1231 367)
 
 # ---------------------------------------------------------------------------------------------
 # Helpers
@@ -51,41 +52,18 @@ HELP_PLACE=(1231 367)
 # The window manager has framed window ID.
 framed() { xprops -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '= [0-9]'; }
 
-# Property PROPERTY of window ID, as xprop prints it.
-property() { xprops -id "$1" "$2" 2>/dev/null; }
 type_is_normal() { [[ $(property "$1" _NET_WM_WINDOW_TYPE) == *'= _NET_WM_WINDOW_TYPE_NORMAL' ]]; }
 not_transient() { property "$1" WM_TRANSIENT_FOR | grep -q 'not found'; }
-transient_for() { [[ $(property "$1" WM_TRANSIENT_FOR) == *"# $(printf '0x%x' "$2")" ]]; }
 not_skipping_taskbar() { ! property "$1" _NET_WM_STATE | grep -q 'SKIP_TASKBAR\|SKIP_PAGER'; }
 # Windows gives a window with an owner no taskbar button of its own; Wine tells the window
 # manager so with this state. Under X a transient window is left out of the taskbar anyway.
 owned_on_windows() { [[ -z ${E2E_WINE:-} ]] || property "$1" _NET_WM_STATE | grep -q 'SKIP_TASKBAR'; }
-
-# Window ID asks for no attention: neither the window manager's state nor the window's own
-# urgency hint (bit 8 of WM_HINTS' flags) says so.
-not_urgent() {
-    local flags
-    # shellcheck disable=SC2016 # xprop's own format
-    flags=$(xprops -id "$1" -f WM_HINTS 32i '$0\n' WM_HINTS 2>/dev/null) || flags=0
-    flags=${flags##*)}
-    [[ $flags =~ ^[0-9]+$ ]] || flags=0
-    ! property "$1" _NET_WM_STATE | grep -q DEMANDS_ATTENTION && ((!(flags & 256)))
-}
 
 # Window ID's client area, or with PART "frame" its frame, is at X,Y.
 placed_at() {
     local x y
     read -r x y _ _ < <(window_geometry "$1" "$2") && ((x == $3 && y == $4))
 }
-
-# On Windows 10 a window's frame has an invisible resize border left, right and below, which
-# the program lets run off the screen's edge; Wine does not draw it, openbox draws its own
-# frame in the place of the whole, so the frame seen here may pass those edges by that much.
-if [[ -n ${E2E_WINE:-} ]]; then
-    INVISIBLE_BORDER=7
-else
-    INVISIBLE_BORDER=0
-fi
 
 # A frame at X,Y of W x H lies on a screen of WIDTH x HEIGHT, but for the invisible border.
 on_screen_but_border() {
@@ -295,21 +273,6 @@ moved_from() {
     read -r x y _ _ < <(window_geometry "$1" frame) && ((x != $2 || y != $3))
 }
 
-# The centre of window ID's frame, as "x y".
-frame_centre() {
-    local x y w h
-    read -r x y w h < <(window_geometry "$1" frame) && echo $((x + w / 2)) $((y + h / 2))
-}
-
-# Window ID's frame is centred on window OVER's. Qt allows for a frame it has not seen yet, up to
-# a 40-pixel title bar and 10-pixel sides; that much off centre still counts.
-centred_on() {
-    local -a box over
-    read -ra box <<<"$(frame_centre "$1")" && read -ra over <<<"$(frame_centre "$2")" || return 1
-    local dx=$((box[0] - over[0])) dy=$((box[1] - over[1]))
-    ((dx * dx <= 20 * 20 && dy * dy <= 45 * 45))
-}
-
 # Opens the help window by keys from the calculate button and closes it again: once it has come
 # and gone, the program has handled everything before.
 help_round_trip() {
@@ -425,63 +388,6 @@ case4_two_monitors() {
     else
         fail "no start-up notice on the small primary monitor$(why_not_there)"
     fi
-}
-
-# ---------------------------------------------------------------------------------------------
-# The driver for the cases every desktop runs (cases.sh): openbox on a fresh X screen
-
-desktop_screen() {
-    stop_wm
-    stop_xvfb
-    start_xvfb "$1" && start_wm
-}
-start_program() { start_app "$1"; }
-# wtype's arguments through xdotool: text typed, -k KEY pressed, -M KEY held, -m KEY let go.
-desktop_keys() {
-    while (($#)); do
-        case $1 in
-        -k) xdo key "$2" ;;
-        -M) xdo keydown "$2" ;;
-        -m) xdo keyup "$2" ;;
-        *)
-            xdo type --delay 30 "$1"
-            shift
-            continue
-            ;;
-        esac
-        shift 2
-    done
-}
-desktop_window() {
-    local id x y w h
-    id=$(find_window "$1" "${2:-}") || return 1
-    read -r x y w h < <(window_geometry "$id" frame) || return 1
-    WIN_ID=$id WIN_X=$x WIN_Y=$y WIN_W=$w WIN_H=$h WIN_FOCUSED=False WIN_URGENT=True
-    ! focused_on "$id" || WIN_FOCUSED=True
-    ! not_urgent "$id" || WIN_URGENT=False
-}
-client_origin() { read -r MAIN_X MAIN_Y _ _ < <(window_geometry "$WIN_ID"); }
-desktop_shot() { shot "$1"; }
-desktop_close() { timeout "$X_TIMEOUT" python3 "$HERE/close_window.py" "$1"; }
-took_keyboard() { :; }
-child_of_main() { desktop_window "^$1\$" && transient_for "$WIN_ID" "$MAIN_ID"; }
-printed_nothing() { test ! -s "$1/app.log"; }
-# openbox centres a message box on its parent; the program puts the help window at its
-# designed place, which lies over the main window's: there openbox draws its frame, or under
-# Wine the frame Windows would have, less the invisible border.
-placed_over_main() {
-    SEEN="no window \"$1\""
-    desktop_window "^$1\$" || return 1
-    local id=$WIN_ID x y
-    if [[ $1 == "$HELP_TITLE" ]]; then
-        read -r x y _ _ < <(window_geometry "$id" frame) || return 1
-        SEEN="its frame at $x,$y, designed for ${HELP_PLACE[0]},${HELP_PLACE[1]}"
-        local dx=$((x - HELP_PLACE[0])) dy=$((y - HELP_PLACE[1]))
-        ((dx * dx <= INVISIBLE_BORDER * INVISIBLE_BORDER && dy == 0))
-        return
-    fi
-    SEEN="its frame's centre $(frame_centre "$id"), the main window's $(frame_centre "$MAIN_ID")"
-    centred_on "$id" "$MAIN_ID"
 }
 
 run_case case1_window_manager

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs the real program on a virtual X screen and drives it as a user would: keys, clicks,
 # screenshots. No window manager runs, so a window's position is its client area's position.
+# It also runs the cases every desktop runs (desktops/cases.sh), through the X11 driver on the
+# bare server.
 #
 # Usage: run_e2e.sh PATH/TO/bmi, or run_e2e.sh COMMAND [ARGUMENTS...] that starts the program.
 # Needs Xvfb, xdotool, xwininfo and xprop (x11-utils) and import/convert (ImageMagick). python3,
@@ -16,6 +18,14 @@ HERE=$(cd -- "$(dirname -- "$0")" && pwd)
 source "$HERE/../lib/xsession.sh"
 # shellcheck source=../lib/mainwindow.sh
 source "$HERE/../lib/mainwindow.sh"
+# shellcheck source=../lib/runuser.sh
+source "$HERE/../lib/runuser.sh"
+# shellcheck source=../desktops/cases.sh
+source "$HERE/../desktops/cases.sh"
+# shellcheck disable=SC2034 # read by the driver
+X11_WM=none
+# shellcheck source=../desktops/x11_driver.sh
+source "$HERE/../desktops/x11_driver.sh"
 
 begin_x_run e2e "$@"
 
@@ -87,18 +97,9 @@ case1_normal_start() {
     before=$(shot before)
     check "category display starts without a colour" category_not "$before" "$NORMAL_WEIGHT"
 
-    # As a user who types the moment the window has the focus (a window manager gives it; here
-    # it is given as one would): no click and no Tab first. Return presses the focused button.
+    # Typing at once is the first use of the cases every desktop runs; here the settings matter.
     focus_window "$MAIN" || fail "main window did not take the keyboard focus"
-    type_values_at_once 80 180 30 m
-    xdo key Return
-    check "typed at once, 80 kg, 180 cm, 30, m, Return: normal weight RGB($NORMAL_WEIGHT)" \
-        poll 15 shows_normal_weight
-    check "a BMI value is shown" bmi_shown "$LAST_SHOT"
-    check "no message box" no_notice
-    note "the BMI digits are not compared: text cannot be read from pixels"
-
-    press_tab $((TABS_TO_QUIT - TABS_TO_CALCULATE))
+    press_tab "$TABS_TO_QUIT"
     xdo key Return
     expect_exit "Return on the quit button" 0
     check "bmi.ini is not touched at the end" cmp "$dir/expected.ini" "$dir/bmi.ini"
@@ -277,8 +278,8 @@ ini_has_screen() {
     grep -q $'^ScreenWidth=900\r$' "$1" && grep -q $'^ScreenHeight=500\r$' "$1"
 }
 
+# Too narrow a screen is one of the cases every desktop runs.
 case5_small_screen() {
-    too_small 899x1080
     too_small 1920x499
 
     local dir="$WORK/case5_small_screen.900x500"
@@ -465,5 +466,13 @@ run_case case5_small_screen
 run_case case6_read_only_settings
 run_case case7_input_during_tone
 run_case case8_dark_scheme
+if [[ -n ${E2E_WINE:-} ]]; then
+    # The desktops test runs them for the Windows program under openbox.
+    note "the cases every desktop runs are not run under Wine here: with no window manager Wine gives no dialog the keyboard"
+else
+    for name in "${SHARED_CASES[@]}"; do
+        run_case "$name"
+    done
+fi
 
 summary
