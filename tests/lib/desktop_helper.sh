@@ -1,5 +1,5 @@
-# A desktop's helper (gnome_session.py, kwin_session.py): a Python process that speaks to the
-# desktop for the whole run, asked one request at a time (see desktop_session.py). Source it
+# A desktop's helper (gnome_session.py, kwin_session.py, sway_pointer.py): a Python process that
+# speaks to the desktop for the whole run, asked one request at a time (see desktop_session.py). Source it
 # after runuser.sh. Safe under set -e.
 # shellcheck shell=bash disable=SC2034 # the variables are for the scripts that source this
 
@@ -11,7 +11,7 @@ ANSWER=()
 # who may not enter the source tree, reads them.
 copy_helper() {
     local lib=${BASH_SOURCE[0]%/*} file
-    for file in "$1" desktop_session.py; do
+    for file in "$1" desktop_session.py wayland_wire.py; do
         cp -- "$lib/$file" "$WORK/$file"
         give_to_user "$WORK/$file"
     done

@@ -1,9 +1,9 @@
-"""What the desktops' helpers (gnome_session.py, kwin_session.py) share: how a test script talks
-to them, and keys as wtype takes them.
+"""What the desktops' helpers (gnome_session.py, kwin_session.py, sway_pointer.py) share: how a
+test script talks to them, and keys as wtype takes them.
 
 A helper reads one request a line on its standard input and answers each with lines ending in a
 line holding a single ".". The first line of an answer is "ok" or "error: WHY"; the lines
-between are what the request gives. Every helper takes these:
+between are what the request gives. A helper takes these, as far as its desktop serves them:
 
   keys ARG...      keys as wtype takes them (see wtype_keys)
   pointer X Y      the pointer to X,Y of the desktop
@@ -45,15 +45,17 @@ def serve(desktop, more=None, whole=()):
     names. MORE maps a helper's own requests to a function of the words after the request's
     name, which returns the lines of the answer, or None for none; the requests named in WHOLE
     are given what follows the name as one word."""
-    handlers = {
-        "keys": desktop.keys,
+    requests = {
+        "keys": lambda args: desktop.keys(args),
         "pointer": lambda args: desktop.pointer(int(args[0]), int(args[1])),
         "click": lambda args: desktop.click(),
         "windows": lambda args: desktop.windows(),
         "close": lambda args: desktop.close(args[0]),
         "shot": lambda args: desktop.shot(args[0]),
-        **(more or {}),
     }
+    # Each request is a method of its name; a helper with fewer (sway_pointer.py) refuses the rest.
+    handlers = {name: answer for name, answer in requests.items() if hasattr(desktop, name)}
+    handlers.update(more or {})
     for line in sys.stdin:
         words = line.split(None, 1)
         if not words:
