@@ -1,8 +1,9 @@
 // The toolkit's floor: a plain Qt window of the main window's size with the
 // same kinds of widgets, captions and fonts, ended right after its first
 // paint. Nothing of the program is linked. "--idle MS" measures the window
-// at rest instead, as bench_startup does; "--stay" keeps it open, its calculate button writing
-// a BMI and a category and its erase button clearing them and the weight, for bench_latency.
+// at rest instead, as bench_startup does; "--stay" keeps it open for bench_latency, its buttons
+// changing what the program's change: calculate writes a BMI and a category on the category's
+// colour, erase clears the four boxes and both displays and takes the colour away.
 //
 // The places and sizes are those of resources/u_bmi.ui, written out here: the form names the
 // platform layer's own widget classes, and building it would link them into the floor the
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -66,6 +68,17 @@ QPushButton *button(QWidget *parent, const char *text, const QRect &place)
     return knopf;
 }
 
+// Ends as the program ends: on Wayland without Qt's teardown, in which Qt 6.4's Wayland platform
+// now and then waits for ever (the bare window hung there under callgrind).
+int finish(int status)
+{
+    if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -96,8 +109,10 @@ int main(int argc, char *argv[])
     weight->setInputMask(QStringLiteral("000,0;_"));
     weight->setText(QStringLiteral("0,0"));
     QLineEdit *height = box(&window, {165, 126, 48, 23});
-    box(&window, {165, 166, 48, 23})->setMaxLength(2);
-    box(&window, {165, 207, 48, 23})->setMaxLength(1);
+    QLineEdit *age = box(&window, {165, 166, 48, 23});
+    age->setMaxLength(2);
+    QLineEdit *sex = box(&window, {165, 207, 48, 23});
+    sex->setMaxLength(1);
 
     auto *frame = new QFrame(&window);
     frame->setGeometry(165, 256, 48, 24);
@@ -119,15 +134,22 @@ int main(int argc, char *argv[])
             const double kg = weight->text().replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
             const double m = height->text().toDouble() / 100;
             value->setText(QString::number(m > 0 ? kg / (m * m) : 0, 'f', 1));
+            QPalette coloured = category->palette();
+            coloured.setColor(QPalette::Window, QColor(198, 224, 180)); // normal weight's
+            category->setPalette(coloured);
+            category->setAutoFillBackground(true);
             category->setText(QStringLiteral("normal weight"));
         });
         QObject::connect(erase, &QPushButton::clicked, [=] {
+            for (QLineEdit *edit : {weight, height, age, sex})
+                edit->clear();
             value->clear();
+            category->setPalette(QPalette());
+            category->setAutoFillBackground(false);
             category->clear();
-            weight->setText(QStringLiteral("0,0"));
         });
         window.show();
-        return app.exec();
+        return finish(app.exec());
     }
 
     new FirstPaint(&window, [idleMs, &window] {
@@ -136,5 +158,5 @@ int main(int argc, char *argv[])
         QCoreApplication::quit();
     });
     window.show();
-    return app.exec();
+    return finish(app.exec());
 }
