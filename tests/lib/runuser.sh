@@ -27,6 +27,14 @@ remove_run_user() {
     RUN_USER_MADE=0
 }
 
+# Ends the run's user's part of a script that goes on as the user who started it: the user is
+# removed as remove_run_user does, and commands run as the script's own user again.
+leave_run_user() {
+    remove_run_user
+    RUN_USER=
+    AS_USER=()
+}
+
 # Some process runs as USER (a process's folder in /proc belongs to its user; ps may be missing).
 runs_processes() {
     local uid dir
