@@ -145,7 +145,8 @@ stop_program() {
 
 case1_per_user_install() {
     install_into "$A" CurrentUser
-    check "installer ends with 0" test $? -eq 0
+    local status=$?
+    check "installer ends with 0 (was $status)" test "$status" -eq 0
     # Wine's server ends once no program of it runs, so a program the setup started would
     # keep it.
     check "a silent install starts no program" wine_wait
